@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <zorvan/Value.h>
+#include <zorvan/ZorvanAccountData.h>
+#include <zorvan/ZorvanToken.h>
+
+namespace zorvan {
+
+// Typed values under text keys in user defaults, the session token in the secure store,
+// and the account record. Every write goes through at once.
+class ZorvanStorageDataProtocol {
+ public:
+  virtual ~ZorvanStorageDataProtocol() = default;
+
+  virtual void saveDictionary(const Value& dictionary, const std::string& key) = 0;
+  virtual void saveArray(const Value& array, const std::string& key) = 0;
+  virtual void saveString(const std::string& value, const std::string& key) = 0;
+  virtual void saveBool(bool value, const std::string& key) = 0;
+  virtual void saveDouble(double value, const std::string& key) = 0;
+  virtual void saveNSInteger(std::int64_t value, const std::string& key) = 0;
+  virtual void saveInt64(std::int64_t value, const std::string& key) = 0;
+  virtual std::int64_t loadInt64(const std::string& key) = 0;
+  virtual std::optional<std::string> loadString(const std::string& key) = 0;
+  virtual double loadDouble(const std::string& key) = 0;
+  virtual std::int64_t loadNSInteger(const std::string& key) = 0;
+  virtual bool loadBool(const std::string& key) = 0;
+  virtual std::optional<Value> loadDictionary(const std::string& key) = 0;
+  virtual std::optional<Value> loadArray(const std::string& key) = 0;
+  virtual void removeObjectForKeyDefaults(const std::string& key) = 0;
+  virtual void removeObject(const std::string& key) = 0;
+  virtual void saveTokenToDefaults(const std::optional<ZorvanToken>& token) = 0;
+  virtual std::optional<ZorvanToken> loadTokenFromDefaults() = 0;
+  virtual void saveAccountDataToDefaults(const std::optional<ZorvanAccountData>& account) = 0;
+  virtual std::optional<ZorvanAccountData> loadAccountDataFromDefaults() = 0;
+};
+
+}  // namespace zorvan

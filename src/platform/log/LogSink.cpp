@@ -1,0 +1,72 @@
+#include "platform/log/LogSink.h"
+
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace zorvan::platform {
+
+void SystemLogSink::write(LogLevel level, std::string_view line) {
+  std::string text(line);
+  syslog(level == LogLevel::error ? LOG_ERR : LOG_INFO, "%s", text.c_str());
+  text.push_back('\n');
+  // One write per line keeps lines whole when several threads log at once.
+  const char* data = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDERR_FILENO, data, left);
+    if (n <= 0) break;
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+void CaptureLogSink::write(LogLevel level, std::string_view line) {
+  {
+    std::lock_guard lock(mutex_);
+    lines_.emplace_back(line);
+  }
+  if (next_) next_->write(level, line);
+}
+
+std::vector<std::string> CaptureLogSink::lines() const {
+  std::lock_guard lock(mutex_);
+  return lines_;
+}
+
+bool CaptureLogSink::contains(std::string_view fragment) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& l : lines_) {
+    if (l.find(fragment) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void CaptureLogSink::clear() {
+  std::lock_guard lock(mutex_);
+  lines_.clear();
+}
+
+namespace {
+std::mutex& sinkMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::shared_ptr<LogSink>& currentSink() {
+  static auto* s = new std::shared_ptr<LogSink>(std::make_shared<SystemLogSink>());
+  return *s;
+}
+}  // namespace
+
+std::shared_ptr<LogSink> logSink() {
+  std::lock_guard lock(sinkMutex());
+  return currentSink();
+}
+
+void setLogSink(std::shared_ptr<LogSink> sink) {
+  std::lock_guard lock(sinkMutex());
+  currentSink() = sink ? std::move(sink) : std::make_shared<SystemLogSink>();
+}
+
+}  // namespace zorvan::platform

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Timer.h"
+
+namespace zorvan::platform {
+
+// The main queue: a serial queue drained by the thread that runs the loop. The game calls
+// runOnce() once a frame (or run() on a thread of its own); tests drive it with a manual clock.
+// Tasks posted while a turn runs wait for the next turn.
+class RunLoop {
+ public:
+  using Task = std::function<void()>;
+
+  RunLoop();
+  RunLoop(const RunLoop&) = delete;
+  RunLoop& operator=(const RunLoop&) = delete;
+
+  // The process's main queue.
+  static RunLoop& main();
+
+  // Any thread.
+  void post(Task task);
+  void postAfter(Duration delay, Task task);
+  std::shared_ptr<Timer> scheduleTimer(Duration interval, bool repeats, Timer::Action action);
+
+  // The main thread is the one that last ran the loop (or attached itself).
+  bool isMainThread() const;
+  void attachCurrentThread();
+
+  // Runs the tasks queued before the call and the timers that are due; returns how many ran.
+  std::size_t runOnce();
+  // Runs turns until stop() is called.
+  void run();
+  void stop();
+  // Runs turns until done() answers true or the real-time timeout passes; answers done().
+  bool runUntil(const std::function<bool()>& done, Duration timeout);
+  // Runs turns for a real-time span (for work that arrives from other threads).
+  void runFor(Duration span);
+
+  // Queued tasks plus live timers.
+  std::size_t pendingCount() const;
+  // Drops every queued task and timer and attaches the calling thread (tests only).
+  void reset();
+
+ private:
+  std::vector<std::shared_ptr<Timer>> takeDueTimers(TimePoint now);
+  void waitForWork(Duration cap);
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Task> tasks_;
+  std::vector<std::shared_ptr<Timer>> timers_;
+  std::thread::id owner_;
+  bool stopRequested_ = false;
+};
+
+// Shorthands for the process's main queue.
+inline void dispatchMain(RunLoop::Task task) { RunLoop::main().post(std::move(task)); }
+inline void dispatchMainAfter(Duration delay, RunLoop::Task task) {
+  RunLoop::main().postAfter(delay, std::move(task));
+}
+inline bool isMainThread() { return RunLoop::main().isMainThread(); }
+
+}  // namespace zorvan::platform
