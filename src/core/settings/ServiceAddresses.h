@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <zorvan/Value.h>
+
+namespace zorvan {
+
+// Addresses of the publisher's services. Compiled-in defaults; a JSON settings file named by the
+// environment variable ZORVAN_SETTINGS overrides any of them for a run (tests and the demo point
+// them at the local emulator).
+struct ServiceAddresses {
+  std::string accountDev;      // account service, development; ends with "/api/"
+  std::string accountProd;     // account service, production; ends with "/api/"
+  std::string portalDev;       // portal service, development; ends with "/"
+  std::string portalProd;      // portal service, production; ends with "/"
+  std::string geoip;           // geo-IP service, full address whose path is "/geoip"
+  std::string billingDev;      // billing service, development; ends with "/"
+  std::string billingProd;     // billing service, production; ends with "/"
+  std::string monitoring;      // monitoring service; ends with "/"
+  std::string parameters;      // parameter service; "api/get/<name>_ios_params" is appended
+  std::string skins;           // skin service: style files and images per skin name; ends with "/"
+  std::string signUp;          // own-account sign-in service base (no trailing "/")
+  std::string signUpBlank;     // the sign-in service's blank result page
+
+  // The built-in production and development hosts.
+  static ServiceAddresses defaults();
+  // Defaults overridden by the keys of a JSON object (the field names above); unknown keys are ignored.
+  static ServiceAddresses fromJson(const Value& overrides);
+  Value toJson() const;
+};
+
+// The addresses in effect: loaded once from the defaults and ZORVAN_SETTINGS.
+ServiceAddresses serviceAddresses();
+// Replaces them for the rest of the process (tests, the demo); none reloads from the environment.
+void setServiceAddresses(std::optional<ServiceAddresses> addresses);
+
+}  // namespace zorvan
