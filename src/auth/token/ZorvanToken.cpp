@@ -10,11 +10,13 @@ namespace {
 std::int64_t int64Of(const Value& dictionary, const char* key) {
   auto it = dictionary.find(key);
   if (it == dictionary.end()) return 0;
-  if (it->is_number_integer()) return it->get<std::int64_t>();
+  // Unsigned first: the JSON library counts unsigned numbers as integers too, and one above the
+  // signed range must not wrap into a negative value.
   if (it->is_number_unsigned()) {
     auto u = it->get<std::uint64_t>();
     return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0 : static_cast<std::int64_t>(u);
   }
+  if (it->is_number_integer()) return it->get<std::int64_t>();
   if (it->is_number_float()) {
     double d = std::trunc(it->get<double>());
     if (!std::isfinite(d) || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18) return 0;

@@ -1,0 +1,32 @@
+#include "platform/device/DeviceFacts.h"
+
+#include <mutex>
+
+#include "platform/device/SystemDeviceFacts.h"
+
+namespace zorvan::platform {
+
+namespace {
+std::mutex& factsMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::shared_ptr<DeviceFacts>& installedFacts() {
+  static auto* facts = new std::shared_ptr<DeviceFacts>;
+  return *facts;
+}
+}  // namespace
+
+std::shared_ptr<DeviceFacts> deviceFacts() {
+  std::lock_guard lock(factsMutex());
+  auto& facts = installedFacts();
+  if (!facts) facts = std::make_shared<SystemDeviceFacts>(SystemDeviceFacts::Sources{});
+  return facts;
+}
+
+void setDeviceFacts(std::shared_ptr<DeviceFacts> facts) {
+  std::lock_guard lock(factsMutex());
+  installedFacts() = std::move(facts);
+}
+
+}  // namespace zorvan::platform

@@ -1,0 +1,117 @@
+#include "platform/device/SystemDeviceFacts.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+
+namespace zorvan::platform {
+
+namespace {
+// Separates our derivation from any other keyed with the same machine id.
+constexpr std::string_view kContext = "zorvan.identifierForVendor:";
+
+std::optional<std::string> firstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  if (!in || !std::getline(in, line)) return std::nullopt;
+  return line;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string osReleaseVersion(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VERSION_ID=", 0) != 0) continue;
+    std::string value = line.substr(11);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+      value = value.substr(1, value.size() - 2);
+    }
+    return value;
+  }
+  return "";
+}
+}  // namespace
+
+SystemDeviceFacts::SystemDeviceFacts(Sources sources) : sources_(std::move(sources)) {}
+
+void SystemDeviceFacts::load() const {
+  std::call_once(loaded_, [this] {
+    utsname names{};
+    const bool haveNames = uname(&names) == 0;
+    model_ = haveNames ? names.sysname : "Linux";
+    systemVersion_ = osReleaseVersion(sources_.osReleaseFile);
+    if (systemVersion_.empty() && haveNames) systemVersion_ = names.release;
+    for (const auto& file : sources_.machineIdFiles) {
+      auto machineId = firstLine(file);
+      if (!machineId) continue;
+      identifier_ = vendorIdentifier(*machineId, sources_.bundleIdentifier);
+      if (identifier_) break;
+    }
+  });
+}
+
+std::string SystemDeviceFacts::model() const {
+  load();
+  return model_;
+}
+
+std::string SystemDeviceFacts::systemVersion() const {
+  load();
+  return systemVersion_;
+}
+
+std::optional<std::string> SystemDeviceFacts::identifierForVendor() const {
+  load();
+  return identifier_;
+}
+
+std::optional<std::string> SystemDeviceFacts::vendorIdentifier(std::string_view machineId,
+                                                                std::string_view bundleIdentifier) {
+  if (bundleIdentifier.empty() || machineId.size() != 32) return std::nullopt;
+  std::array<unsigned char, 16> key{};
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    int high = hexValue(machineId[2 * i]);
+    int low = hexValue(machineId[2 * i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    key[i] = static_cast<unsigned char>(high << 4 | low);
+  }
+  if (std::all_of(key.begin(), key.end(), [](unsigned char b) { return b == 0; })) return std::nullopt;
+
+  const auto dot = bundleIdentifier.rfind('.');
+  const std::string_view vendor = dot == std::string_view::npos ? bundleIdentifier : bundleIdentifier.substr(0, dot);
+  std::string message(kContext);
+  message.append(vendor);
+
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
+            message.size(), digest.data(), &length) ||
+      length < 16) {
+    return std::nullopt;
+  }
+  digest[6] = static_cast<unsigned char>((digest[6] & 0x0f) | 0x40);  // version 4
+  digest[8] = static_cast<unsigned char>((digest[8] & 0x3f) | 0x80);  // RFC 4122 variant
+
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(36);
+  for (std::size_t i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+    text.push_back(kHex[digest[i] >> 4]);
+    text.push_back(kHex[digest[i] & 0x0f]);
+  }
+  return text;
+}
+
+}  // namespace zorvan::platform

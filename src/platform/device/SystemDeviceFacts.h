@@ -1,0 +1,42 @@
+#pragma once
+
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "platform/device/DeviceFacts.h"
+
+namespace zorvan::platform {
+
+// The facts of this Linux machine. The identifier for the vendor is derived, never stored: an
+// HMAC-SHA-256 keyed with the machine id over the vendor (the bundle identifier up to its last
+// "."), shaped as a version-4 UUID. The machine id itself never leaves this class.
+class SystemDeviceFacts final : public DeviceFacts {
+ public:
+  struct Sources {
+    std::string bundleIdentifier;  // empty: the vendor is unknown and there is no identifier
+    std::vector<std::string> machineIdFiles = {"/etc/machine-id", "/var/lib/dbus/machine-id"};
+    std::string osReleaseFile = "/etc/os-release";
+  };
+
+  explicit SystemDeviceFacts(Sources sources);
+
+  std::string model() const override;            // the kernel's name, "Linux"
+  std::string systemVersion() const override;    // VERSION_ID of os-release, else the kernel release
+  std::optional<std::string> identifierForVendor() const override;
+
+  // The derivation on its own: none when the machine id is not 32 hex digits (or all zero) or
+  // the bundle identifier is empty.
+  static std::optional<std::string> vendorIdentifier(std::string_view machineId, std::string_view bundleIdentifier);
+
+ private:
+  void load() const;
+
+  const Sources sources_;
+  mutable std::once_flag loaded_;
+  mutable std::string model_;
+  mutable std::string systemVersion_;
+  mutable std::optional<std::string> identifier_;
+};
+
+}  // namespace zorvan::platform

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "platform/device/SystemDeviceFacts.h"
+
+namespace zorvan::platform {
+namespace {
+
+constexpr const char* kMachine = "b08dfa6083e7567a1921a715000001fb";
+
+TEST(DeviceFactsTest, VendorIdentifierIsAStableUuidPerVendor) {
+  auto game = SystemDeviceFacts::vendorIdentifier(kMachine, "com.tarvo.game");
+  ASSERT_TRUE(game.has_value());
+  EXPECT_TRUE(std::regex_match(*game, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
+      << *game;
+  EXPECT_EQ(game, SystemDeviceFacts::vendorIdentifier(kMachine, "com.tarvo.game"));
+
+  // Games of one vendor share it; another vendor or another machine gets another one.
+  EXPECT_EQ(game, SystemDeviceFacts::vendorIdentifier(kMachine, "com.tarvo.other"));
+  EXPECT_EQ(game, SystemDeviceFacts::vendorIdentifier("B08DFA6083E7567A1921A715000001FB", "com.tarvo.x"));
+  EXPECT_NE(game, SystemDeviceFacts::vendorIdentifier(kMachine, "com.rival.game"));
+  EXPECT_NE(game, SystemDeviceFacts::vendorIdentifier(kMachine, "com.tarvo"));
+  EXPECT_NE(game, SystemDeviceFacts::vendorIdentifier("b08dfa6083e7567a1921a715000001fc", "com.tarvo.game"));
+
+  // The machine id cannot be read back out of it.
+  std::string compact = std::regex_replace(*game, std::regex("-"), "");
+  EXPECT_EQ(compact.find("B08DFA60"), std::string::npos);
+}
+
+TEST(DeviceFactsTest, NoIdentifierWithoutAUsableMachineIdOrVendor) {
+  struct Case {
+    const char* machineId;
+    const char* bundle;
+  } cases[] = {
+      {kMachine, ""},
+      {"", "com.tarvo.game"},
+      {"b08dfa6083e7567a1921a715000001f", "com.tarvo.game"},
+      {"b08dfa6083e7567a1921a715000001fbb", "com.tarvo.game"},
+      {"g08dfa6083e7567a1921a715000001fb", "com.tarvo.game"},
+      {"00000000000000000000000000000000", "com.tarvo.game"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.machineId) + " / " + c.bundle);
+    EXPECT_FALSE(SystemDeviceFacts::vendorIdentifier(c.machineId, c.bundle).has_value());
+  }
+}
+
+class SystemDeviceFactsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zorvan-device-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string write(const char* name, const std::string& text) {
+    auto path = (dir_ / name).string();
+    std::ofstream(path) << text;
+    return path;
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(SystemDeviceFactsTest, ReadsTheMachineAndTheSystemVersion) {
+  SystemDeviceFacts::Sources sources;
+  sources.bundleIdentifier = "com.tarvo.game";
+  sources.machineIdFiles = {(dir_ / "missing").string(), write("machine-id", std::string(kMachine) + "\n")};
+  sources.osReleaseFile = write("os-release", "NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\nID=debian\n");
+  SystemDeviceFacts facts(sources);
+  EXPECT_EQ(facts.identifierForVendor(), SystemDeviceFacts::vendorIdentifier(kMachine, "com.tarvo.game"));
+  EXPECT_EQ(facts.systemVersion(), "12");
+  EXPECT_FALSE(facts.model().empty());
+}
+
+TEST_F(SystemDeviceFactsTest, WithoutMachineIdOrOsReleaseThereIsNoIdentifierButAVersion) {
+  SystemDeviceFacts::Sources sources;
+  sources.bundleIdentifier = "com.tarvo.game";
+  sources.machineIdFiles = {write("machine-id", "not a machine id\n")};
+  sources.osReleaseFile = (dir_ / "missing").string();
+  SystemDeviceFacts facts(sources);
+  EXPECT_FALSE(facts.identifierForVendor().has_value());
+  EXPECT_FALSE(facts.systemVersion().empty());  // the kernel release stands in
+}
+
+}  // namespace
+}  // namespace zorvan::platform
