@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zorvan {
+
+// The calls received by the stand-ins of services that later work replaces, in the order they
+// arrived, across every stand-in of the process. Tests read it to check the order of a road.
+class StandInJournal {
+ public:
+  // "<service>.<operation>", followed by " <detail>" when one is given.
+  static void record(const std::string& service, const std::string& operation, const std::string& detail = {});
+  static std::vector<std::string> calls();
+  // The calls of one service, without the service's name ("trackEvent sdk_online").
+  static std::vector<std::string> callsOf(const std::string& service);
+  static void clear();
+};
+
+}  // namespace zorvan
