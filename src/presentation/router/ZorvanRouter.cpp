@@ -27,9 +27,7 @@ void ZorvanRouter::showAuthTarvoView(bool isBinding, const std::string&) {
   record("showAuthTarvoView", isBinding ? "true" : "false");
 }
 void ZorvanRouter::showEULAView() { record("showEULAView"); }
-void ZorvanRouter::showAttentionAuthView(ZorvanInterCodeError error, Action) {
-  record("showAttentionAuthView", std::to_string(static_cast<std::int64_t>(error)));
-}
+void ZorvanRouter::showAttentionAuthView(const ZorvanInterCodeError&, Action) { record("showAttentionAuthView"); }
 void ZorvanRouter::showMainRateView(std::int64_t quantityStars) {
   record("showMainRateView", std::to_string(quantityStars));
 }

@@ -19,7 +19,7 @@ class ZorvanRouter : public ZorvanRouterProtocol {
   void showSharingView(const std::vector<Value>& items) override;
   void showAuthTarvoView(bool isBinding, const std::string& clientId) override;
   void showEULAView() override;
-  void showAttentionAuthView(ZorvanInterCodeError error, Action callback) override;
+  void showAttentionAuthView(const ZorvanInterCodeError& error, Action callback) override;
   void showMainRateView(std::int64_t quantityStars) override;
   void showFeedbackView(std::int64_t quantityStars) override;
   void showFinishView() override;

@@ -14,7 +14,7 @@ namespace zorvan {
 namespace platform {
 class ViewController;
 }
-enum class ZorvanInterCodeError : std::int64_t;
+class ZorvanInterCodeError;
 
 // The one service through which the library puts something on the screen.
 class ZorvanRouterProtocol {
@@ -35,7 +35,7 @@ class ZorvanRouterProtocol {
   virtual void showSharingView(const std::vector<Value>& items) = 0;
   virtual void showAuthTarvoView(bool isBinding, const std::string& clientId) = 0;
   virtual void showEULAView() = 0;
-  virtual void showAttentionAuthView(ZorvanInterCodeError error, Action callback) = 0;
+  virtual void showAttentionAuthView(const ZorvanInterCodeError& error, Action callback) = 0;
   virtual void showMainRateView(std::int64_t quantityStars) = 0;
   virtual void showFeedbackView(std::int64_t quantityStars) = 0;
   virtual void showFinishView() = 0;
