@@ -1,6 +1,6 @@
 #include <zorvan/ZorvanModelAccount.h>
 
-#include "network/models/AnswerFields.h"
+#include "core/json/JsonFields.h"
 
 namespace zorvan {
 
@@ -12,12 +12,12 @@ void ZorvanModelAccount::setAccountData(std::int64_t userGameId, std::string dis
 }
 
 bool ZorvanModelAccount::parse(const Value& dictionary) {
-  portalId_ = answerInteger(dictionary, "portal_id").value_or(0);
-  auto userGameId = answerInteger(dictionary, "user_game_id");
+  portalId_ = integerField(dictionary, "portal_id").value_or(0);
+  auto userGameId = integerField(dictionary, "user_game_id");
   if (!userGameId) return false;
   userGameId_ = *userGameId;
-  displayName_ = answerText(dictionary, "display_name").value_or(std::string());
-  photoUrl_ = answerText(dictionary, "photo");
+  displayName_ = textField(dictionary, "display_name").value_or(std::string());
+  photoUrl_ = textField(dictionary, "photo");
   isGuest_ = portalId_ == 0;
   return true;
 }

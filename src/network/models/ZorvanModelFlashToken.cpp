@@ -1,11 +1,11 @@
 #include <zorvan/ZorvanModelFlashToken.h>
 
-#include "network/models/AnswerFields.h"
+#include "core/json/JsonFields.h"
 
 namespace zorvan {
 
 bool ZorvanModelFlashToken::parse(const Value& dictionary) {
-  token_ = answerText(dictionary, "token");
+  token_ = textField(dictionary, "token");
   return token_.has_value();
 }
 

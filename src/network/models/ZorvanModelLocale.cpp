@@ -1,11 +1,11 @@
 #include <zorvan/ZorvanModelLocale.h>
 
-#include "network/models/AnswerFields.h"
+#include "core/json/JsonFields.h"
 
 namespace zorvan {
 
 bool ZorvanModelLocale::parse(const Value& dictionary) {
-  geoip_ = answerText(dictionary, "data");
+  geoip_ = textField(dictionary, "data");
   return true;
 }
 

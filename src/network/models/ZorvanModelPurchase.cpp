@@ -1,11 +1,11 @@
 #include <zorvan/ZorvanModelPurchase.h>
 
-#include "network/models/AnswerFields.h"
+#include "core/json/JsonFields.h"
 
 namespace zorvan {
 
 bool ZorvanModelPurchase::parse(const Value& dictionary) {
-  purchaseToken_ = answerText(dictionary, "token");
+  purchaseToken_ = textField(dictionary, "token");
   return true;
 }
 

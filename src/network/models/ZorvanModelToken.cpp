@@ -1,12 +1,12 @@
 #include <zorvan/ZorvanModelToken.h>
 
-#include "network/models/AnswerFields.h"
+#include "core/json/JsonFields.h"
 
 namespace zorvan {
 
 bool ZorvanModelToken::parse(const Value& dictionary) {
   token_ = ZorvanToken::fromJson(dictionary);
-  return answerText(dictionary, "access_token").has_value();
+  return textField(dictionary, "access_token").has_value();
 }
 
 }  // namespace zorvan

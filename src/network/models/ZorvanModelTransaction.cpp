@@ -1,11 +1,11 @@
 #include <zorvan/ZorvanModelTransaction.h>
 
-#include "network/models/AnswerFields.h"
+#include "core/json/JsonFields.h"
 
 namespace zorvan {
 
 bool ZorvanModelTransaction::parse(const Value& dictionary) {
-  auto id = answerInteger(dictionary, "transaction_id");
+  auto id = integerField(dictionary, "transaction_id");
   if (!id) return false;
   modelTransactionId_ = *id;
   return true;

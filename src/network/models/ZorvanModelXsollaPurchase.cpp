@@ -1,11 +1,11 @@
 #include <zorvan/ZorvanModelXsollaPurchase.h>
 
-#include "network/models/AnswerFields.h"
+#include "core/json/JsonFields.h"
 
 namespace zorvan {
 
 bool ZorvanModelXsollaPurchase::parse(const Value& dictionary) {
-  auto token = answerText(dictionary, "payment_token");
+  auto token = textField(dictionary, "payment_token");
   paymentToken_ = token.value_or(std::string());
   return token.has_value();
 }

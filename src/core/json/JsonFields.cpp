@@ -1,4 +1,4 @@
-#include "network/models/AnswerFields.h"
+#include "core/json/JsonFields.h"
 
 #include <cmath>
 #include <limits>
@@ -6,15 +6,15 @@
 namespace zorvan {
 
 namespace {
-const Value* member(const Value& answer, const char* key) {
-  if (!answer.is_object()) return nullptr;
-  auto it = answer.find(key);
-  return it == answer.end() ? nullptr : &*it;
+const Value* member(const Value& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
 }
 }  // namespace
 
-std::optional<std::int64_t> answerInteger(const Value& answer, const char* key) {
-  const Value* value = member(answer, key);
+std::optional<std::int64_t> integerField(const Value& object, const char* key) {
+  const Value* value = member(object, key);
   if (!value) return std::nullopt;
   if (value->is_number_integer() && !value->is_number_unsigned()) return value->get<std::int64_t>();
   if (value->is_number_unsigned()) {
@@ -33,8 +33,8 @@ std::optional<std::int64_t> answerInteger(const Value& answer, const char* key) 
   return std::nullopt;
 }
 
-std::optional<std::string> answerText(const Value& answer, const char* key) {
-  const Value* value = member(answer, key);
+std::optional<std::string> textField(const Value& object, const char* key) {
+  const Value* value = member(object, key);
   if (!value || !value->is_string()) return std::nullopt;
   return value->get<std::string>();
 }
