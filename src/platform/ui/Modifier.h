@@ -17,6 +17,19 @@ namespace zorvan::platform::ui {
 struct Node;
 class ButtonStyle;
 
+// The platform's geometry and colour types, usable wherever trees are built.
+using platform::Alignment;
+using platform::Axis;
+using platform::ColorScheme;
+using platform::Edge;
+using platform::EdgeInsets;
+using platform::Edges;
+using platform::HorizontalAlignment;
+using platform::kInfinity;
+using platform::Size;
+using platform::VerticalAlignment;
+using platform::ViewColor;
+
 // The modifiers a node can carry, kept in the order they were applied: the first one is the
 // innermost, so for inherited values (font, colour) the first one found wins.
 

@@ -1,5 +1,9 @@
 #include "support/ui/UiFixture.h"
 
+#include "platform/graphics/FontRegistry.h"
+#include "platform/graphics/Screen.h"
+#include "platform/ui/Pasteboard.h"
+
 namespace zorvan::testing {
 
 void UiFixture::SetUp() {
@@ -13,10 +17,20 @@ void UiFixture::SetUp() {
   scene_->addWindow(window_);
   app.connect(scene_);
   window_->makeKeyAndVisible();
+  opener_ = std::make_shared<platform::RecordingUrlOpener>();
+  platform::setUrlOpener(opener_);
+  images_ = std::make_shared<platform::RecordingImageLoader>();
+  platform::setImageLoader(images_);
+  platform::Pasteboard::general().clear();
+  platform::FontRegistry::shared().reset();
+  platform::Screen::main().setScale(1.0);
 }
 
 void UiFixture::TearDown() {
   platform::ApplicationScenes::shared().reset();
+  platform::setUrlOpener(nullptr);
+  platform::setImageLoader(nullptr);
+  platform::FontRegistry::shared().reset();
   game_.reset();
   window_.reset();
   scene_.reset();

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/app/UrlOpener.h"
+#include "platform/graphics/ImageLoader.h"
 #include "platform/ui/ApplicationScenes.h"
 #include "platform/ui/HostingController.h"
 #include "platform/ui/Scene.h"
@@ -13,7 +15,8 @@
 namespace zorvan::testing {
 
 // A game on screen: one window scene with a key window whose root is the game's own controller,
-// in the light appearance.
+// in the light appearance; addresses opened and pictures downloaded go to recording fakes, and the
+// pasteboard, the font registry and the screen scale start afresh.
 class UiFixture : public RuntimeFixture {
  protected:
   void SetUp() override;
@@ -30,6 +33,8 @@ class UiFixture : public RuntimeFixture {
   std::shared_ptr<platform::WindowScene> scene_;
   std::shared_ptr<platform::Window> window_;
   std::shared_ptr<platform::ViewController> game_;
+  std::shared_ptr<platform::RecordingUrlOpener> opener_;
+  std::shared_ptr<platform::RecordingImageLoader> images_;
 };
 
 }  // namespace zorvan::testing

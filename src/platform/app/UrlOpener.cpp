@@ -1,0 +1,62 @@
+#include "platform/app/UrlOpener.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "platform/runtime/Executor.h"
+
+extern char** environ;
+
+namespace zorvan::platform {
+
+bool SystemUrlOpener::open(const std::string& absoluteUrl) {
+  if (absoluteUrl.empty() || absoluteUrl.front() == '-') return false;  // never an option of the opener
+  std::string program = "xdg-open";
+  std::string argument = absoluteUrl;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+  // Reaped off the caller's thread; the opener returns once it has handed the address on.
+  globalExecutor().post([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  });
+  return true;
+}
+
+bool RecordingUrlOpener::open(const std::string& absoluteUrl) {
+  std::lock_guard lock(mutex_);
+  opened_.push_back(absoluteUrl);
+  return answer_;
+}
+
+std::vector<std::string> RecordingUrlOpener::opened() const {
+  std::lock_guard lock(mutex_);
+  return opened_;
+}
+
+void RecordingUrlOpener::setAnswer(bool answer) {
+  std::lock_guard lock(mutex_);
+  answer_ = answer;
+}
+
+namespace {
+std::mutex openerMutex;
+std::shared_ptr<UrlOpener>& installed() {
+  static auto* opener = new std::shared_ptr<UrlOpener>();
+  return *opener;
+}
+}  // namespace
+
+std::shared_ptr<UrlOpener> urlOpener() {
+  std::lock_guard lock(openerMutex);
+  if (!installed()) installed() = std::make_shared<SystemUrlOpener>();
+  return installed();
+}
+
+void setUrlOpener(std::shared_ptr<UrlOpener> opener) {
+  std::lock_guard lock(openerMutex);
+  installed() = std::move(opener);
+}
+
+}  // namespace zorvan::platform
