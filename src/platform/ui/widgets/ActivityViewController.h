@@ -1,21 +1,22 @@
 #pragma once
 
-#include <any>
 #include <vector>
+
+#include <zorvan/Value.h>
 
 #include "platform/ui/ViewController.h"
 
 namespace zorvan::platform {
 
-// The system share sheet for a list of items of any kind (texts, file paths).
+// The system share sheet for a list of items (texts, file paths).
 class ActivityViewController : public ViewController {
  public:
-  explicit ActivityViewController(std::vector<std::any> activityItems)
+  explicit ActivityViewController(std::vector<Value> activityItems)
       : ViewController("UIActivityViewController"), items_(std::move(activityItems)) {}
-  const std::vector<std::any>& activityItems() const { return items_; }
+  const std::vector<Value>& activityItems() const { return items_; }
 
  private:
-  std::vector<std::any> items_;
+  std::vector<Value> items_;
 };
 
 }  // namespace zorvan::platform
