@@ -81,7 +81,7 @@ TEST_F(NodeQueryTest, ResolvesFontsAndColoursTheWayThePlatformDoes) {
     EXPECT_TRUE(ref.font().bold);
     EXPECT_EQ(ref.foregroundColor(), c.colour);
   }
-  EXPECT_EQ(ui::find(*screen, "card").foregroundColor(), Color(1, 1, 1, 1));
+  EXPECT_EQ(ui::find(*screen, "card").foregroundColor(), (Color{1, 1, 1, 1}));
 }
 
 TEST_F(NodeQueryTest, TapsReachEnabledButtonsAndGesturesOnly) {
