@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <zorvan/Value.h>
+
+#include "platform/application/Bundle.h"
+
+namespace zorvan::platform {
+
+// The game's process as the library sees it: the application directory with its Info.plist
+// (XML or binary), the bundle identifier, and the directories where the application keeps its data.
+class Application {
+ public:
+  // The application in applicationDirectory, keeping its data under <dataHome>/zorvan/<bundle id>.
+  Application(std::string applicationDirectory, std::string dataHome);
+
+  // The running application, found once: the setting ZORVAN_APP_DIR or else the executable's
+  // directory, with data under $XDG_DATA_HOME (or ~/.local/share).
+  static std::shared_ptr<Application> current();
+  // Installs another application (tests, the demo); none finds the real one again on next use.
+  static void setCurrent(std::shared_ptr<Application> application);
+
+  static std::string defaultApplicationDirectory();
+  static std::string defaultDataHome();
+
+  const std::string& applicationDirectory() const { return applicationDirectory_; }
+  // The property list as a dictionary; empty when Info.plist is missing or unreadable (logged).
+  const Value& infoDictionary() const { return info_; }
+  std::optional<Value> infoValue(const std::string& key) const;
+  // CFBundleIdentifier, when the property list has it as text.
+  std::optional<std::string> bundleIdentifier() const;
+  // <dataHome>/zorvan/<bundle id>, and its "Documents" folder; both created when asked for.
+  std::string dataDirectory() const;
+  std::string documentsDirectory() const;
+  // The application directory as a bundle of resources.
+  const Bundle& mainBundle() const { return mainBundle_; }
+
+ private:
+  const std::string applicationDirectory_;
+  Value info_;
+  std::string dataDirectory_;
+  Bundle mainBundle_;
+};
+
+}  // namespace zorvan::platform

@@ -1,0 +1,53 @@
+#include "platform/application/ResourceBundle.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <utility>
+
+#include "platform/files/FileSystem.h"
+
+namespace zorvan::platform {
+
+namespace {
+std::mutex& bundleMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::shared_ptr<const Bundle>& bundleInstance() {
+  static auto* b = new std::shared_ptr<const Bundle>;
+  return *b;
+}
+}  // namespace
+
+std::string locateResourceBundle() {
+  const std::string directoryName = std::string(kResourceBundleName) + ".bundle";
+  if (const char* setting = std::getenv("ZORVAN_RESOURCE_BUNDLE"); setting && *setting) return setting;
+  // The binary holding this code: the game's program, or the shared library when built as one.
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&locateResourceBundle), &info) != 0 && info.dli_fname && *info.dli_fname) {
+    std::error_code ec;
+    auto binary = std::filesystem::canonical(info.dli_fname, ec);
+    if (!ec) return (binary.parent_path() / directoryName).string();
+  }
+  return executableDirectory().value_or(".") + "/" + directoryName;
+}
+
+std::shared_ptr<const Bundle> resourceBundle() {
+  std::lock_guard lock(bundleMutex());
+  auto& instance = bundleInstance();
+  if (!instance) instance = std::make_shared<const Bundle>(locateResourceBundle());
+  return instance;
+}
+
+void setResourceBundle(std::shared_ptr<const Bundle> bundle) {
+  std::shared_ptr<const Bundle> previous;
+  {
+    std::lock_guard lock(bundleMutex());
+    previous = std::exchange(bundleInstance(), std::move(bundle));
+  }
+}
+
+}  // namespace zorvan::platform

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+
+#include "platform/defaults/UserDefaults.h"
+
+namespace zorvan::platform {
+
+// User defaults in memory only, for tests: it applies the same storage rules as the real store
+// and counts what its callers did.
+class MemoryUserDefaults final : public UserDefaults {
+ public:
+  std::optional<Value> object(const std::string& key) const override;
+  bool set(const std::string& key, Value value) override;
+  void remove(const std::string& key) override;
+  bool synchronize() override;
+
+  // Writes and removals made so far, and how often synchronize() was called.
+  int writeCount() const;
+  int synchronizeCount() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, Value> values_;
+  int writes_ = 0;
+  int synchronizes_ = 0;
+};
+
+}  // namespace zorvan::platform

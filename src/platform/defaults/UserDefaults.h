@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <zorvan/Value.h>
+
+namespace zorvan::platform {
+
+// Typed property-list values under text keys: texts, integers and doubles (kept apart),
+// booleans, data, and arrays and dictionaries of them. A null has no stored form.
+// Every operation may be called from any thread; reads never wait for the disk.
+class UserDefaults {
+ public:
+  virtual ~UserDefaults() = default;
+
+  virtual std::optional<Value> object(const std::string& key) const = 0;
+  // Stores the value; a value with no stored form is refused (logged) and false answered.
+  virtual bool set(const std::string& key, Value value) = 0;
+  virtual void remove(const std::string& key) = 0;
+  // Returns once every earlier write is on disk; false when one of the writes since the
+  // previous call could not be stored.
+  virtual bool synchronize() = 0;
+};
+
+// Whether the value can be stored: no null anywhere inside, and not nested absurdly deep.
+bool hasStoredForm(const Value& value);
+// hasStoredForm(), logging the refusal of a write under the key (for the implementations).
+bool acceptForStorage(const std::string& key, const Value& value);
+
+// The standard instance of the application, in its data directory. Opened on first use.
+std::shared_ptr<UserDefaults> standardUserDefaults();
+// Replaces the standard instance (tests, the demo); none opens the real one again on next use.
+void setStandardUserDefaults(std::shared_ptr<UserDefaults> defaults);
+
+}  // namespace zorvan::platform

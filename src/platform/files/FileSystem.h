@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace zorvan::platform {
+
+// Creates the directory and its missing parents, new ones readable by the user only (0700).
+// Answers whether the directory exists afterwards.
+bool createPrivateDirectories(const std::string& path);
+
+// The whole content of a regular file (links are not followed), or none when it is missing,
+// unreadable or larger than maxBytes; *error (when given) then says why, and stays empty when
+// the file does not exist.
+std::optional<std::string> readRegularFile(const std::string& path, std::size_t maxBytes,
+                                           std::string* error = nullptr);
+
+// Replaces the file so that a reader sees either the old content or the new one, never a mix,
+// and the new content survives a crash once this answers true: a temporary file readable by the
+// user only is written and flushed, renamed over the target, and the directory is flushed.
+bool replaceFileAtomically(const std::string& path, const std::string& content, std::string* error = nullptr);
+
+// Removes the file and flushes its directory; a missing file counts as removed.
+bool removeFileDurably(const std::string& path, std::string* error = nullptr);
+
+// The directory of the running program (from /proc/self/exe), or none.
+std::optional<std::string> executableDirectory();
+
+}  // namespace zorvan::platform

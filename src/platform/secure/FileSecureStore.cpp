@@ -1,0 +1,85 @@
+#include "platform/secure/FileSecureStore.h"
+
+#include <exception>
+
+#include "platform/files/FileSystem.h"
+#include "platform/log/LogSink.h"
+
+namespace zorvan::platform {
+
+namespace {
+constexpr std::size_t kMaxEntryBytes = 64 * 1024;
+
+void logError(const std::string& text) { logSink()->write(LogLevel::error, "Zorvan error: secure store: " + text); }
+}  // namespace
+
+FileSecureStore::FileSecureStore(std::string directory)
+    : directory_(std::move(directory)), writer_("zorvan.secure", 1) {}
+
+FileSecureStore::~FileSecureStore() { writer_.shutdown(); }
+
+std::optional<std::string> FileSecureStore::read(const std::string& name) {
+  if (!isValidSecureEntryName(name)) {
+    logError("invalid entry name");
+    return std::nullopt;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = known_.find(name); it != known_.end()) return it->second;
+  }
+  std::string problem;
+  std::optional<std::string> content = readRegularFile(directory_ + "/" + name, kMaxEntryBytes, &problem);
+  if (!problem.empty()) logError(problem);
+  std::lock_guard lock(mutex_);
+  // A write made while the file was read wins over what was read.
+  auto [it, inserted] = known_.emplace(name, std::move(content));
+  return it->second;
+}
+
+void FileSecureStore::write(const std::string& name, const std::string& content, Completion completion) {
+  change(name, content, std::move(completion));
+}
+
+void FileSecureStore::remove(const std::string& name, Completion completion) {
+  change(name, std::nullopt, std::move(completion));
+}
+
+void FileSecureStore::change(const std::string& name, std::optional<std::string> content, Completion completion) {
+  if (!isValidSecureEntryName(name)) {
+    logError("invalid entry name");
+    finish(completion, false);
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    known_[name] = content;
+  }
+  const std::string path = directory_ + "/" + name;
+  writer_.post([directory = directory_, path, content = std::move(content), completion = std::move(completion)] {
+    std::string problem;
+    bool stored;
+    if (content) {
+      stored = createPrivateDirectories(directory) && replaceFileAtomically(path, *content, &problem);
+      if (problem.empty() && !stored) problem = "cannot create " + directory;
+    } else {
+      stored = removeFileDurably(path, &problem);
+    }
+    if (!stored) logError(problem);
+    finish(completion, stored);
+  });
+}
+
+void FileSecureStore::finish(const Completion& completion, bool stored) {
+  if (!completion) return;
+  try {
+    completion(stored);
+  } catch (const std::exception& e) {
+    logError(std::string("a completion failed: ") + e.what());
+  } catch (...) {
+    logError("a completion failed");
+  }
+}
+
+void FileSecureStore::synchronize() { writer_.waitIdle(); }
+
+}  // namespace zorvan::platform

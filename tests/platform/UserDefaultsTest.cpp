@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/defaults/MemoryUserDefaults.h"
+#include "platform/defaults/SqliteUserDefaults.h"
+#include "support/RuntimeFixture.h"
+#include "support/TempDirectory.h"
+
+namespace zorvan::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Runs SQL on the database file directly, beside the store.
+void rawExec(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+class UserDefaultsTest : public testing::RuntimeFixture {
+ protected:
+  std::shared_ptr<SqliteUserDefaults> open() {
+    auto result = SqliteUserDefaults::open(path_);
+    EXPECT_FALSE(result.problem) << *result.problem;
+    return result.defaults;
+  }
+
+  testing::TempDirectory dir_;
+  std::string path_ = dir_ / "prefs/UserDefaults.sqlite";
+};
+
+TEST_F(UserDefaultsTest, ValuesKeepTheirKindAcrossAReopen) {
+  const std::pair<std::string, Value> values[] = {
+      {"text", "Привет, world"},
+      {"integer", 42},
+      {"negative", -7},
+      {"largest", std::numeric_limits<std::int64_t>::max()},
+      {"unsigned", std::numeric_limits<std::uint64_t>::max()},
+      {"whole double", 1.0},
+      {"fraction", 0.1},
+      {"true", true},
+      {"false", false},
+      {"array", Value::array({1, "two", 3.5, Value::array()})},
+      {"dictionary", Value{{"nested", Value{{"k", "v"}}}, {"list", Value::array({false})}}},
+      {"data", Value::binary({0, 1, 2, 255})},
+      {"", "an empty key is a key"},
+  };
+  auto defaults = open();
+  for (const auto& [key, value] : values) ASSERT_TRUE(defaults->set(key, value)) << key;
+  defaults->close();
+
+  auto reopened = open();
+  for (const auto& [key, value] : values) {
+    auto loaded = reopened->object(key);
+    ASSERT_TRUE(loaded) << key;
+    EXPECT_EQ(*loaded, value) << key;
+    // 1.0 stays a double and 1 an integer (signed or not: the platform has one integer kind).
+    EXPECT_EQ(loaded->is_number_float(), value.is_number_float()) << key;
+    EXPECT_EQ(loaded->is_number_integer(), value.is_number_integer()) << key;
+    EXPECT_EQ(loaded->is_binary(), value.is_binary()) << key;
+  }
+  EXPECT_FALSE(reopened->object("never written"));
+}
+
+TEST_F(UserDefaultsTest, WritesReachTheDiskInTheOrderTheyWereMade) {
+  auto defaults = open();
+  defaults->set("a", 1);
+  defaults->remove("a");
+  defaults->set("a", 2);
+  defaults->set("b", "gone soon");
+  defaults->remove("b");
+  for (int i = 0; i < 500; ++i) defaults->set("counter", i);
+  EXPECT_TRUE(defaults->synchronize());
+  defaults->close();
+
+  auto reopened = open();
+  EXPECT_EQ(reopened->object("a"), Value(2));
+  EXPECT_FALSE(reopened->object("b"));
+  EXPECT_EQ(reopened->object("counter"), Value(499));
+}
+
+TEST_F(UserDefaultsTest, WritesFromManyThreadsAreAllKept) {
+  auto defaults = open();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 100; ++i) defaults->set("t" + std::to_string(t) + "-" + std::to_string(i), i);
+    });
+  }
+  for (auto& t : threads) t.join();
+  defaults->close();
+
+  auto reopened = open();
+  for (int t = 0; t < 4; ++t) {
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(reopened->object("t" + std::to_string(t) + "-" + std::to_string(i)), Value(i));
+  }
+}
+
+TEST_F(UserDefaultsTest, CallersNeitherWaitForALockedDatabaseNorLoseTheirWrite) {
+  auto defaults = open();
+  defaults->set("before", true);
+  ASSERT_TRUE(defaults->synchronize());
+
+  // Another connection holds the write lock: the store's writer has to wait, its callers do not.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_TRUE(defaults->set("during", "written while locked"));
+  EXPECT_EQ(defaults->object("during"), Value("written while locked"));
+  EXPECT_EQ(defaults->object("before"), Value(true));
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+
+  EXPECT_TRUE(defaults->synchronize());
+  defaults->close();
+  EXPECT_EQ(open()->object("during"), Value("written while locked"));
+}
+
+TEST_F(UserDefaultsTest, ValuesWithoutAStoredFormAreRefusedAndLogged) {
+  Value deep = 1;
+  for (int i = 0; i < 1000; ++i) deep = Value::array({std::move(deep)});
+  const Value refused[] = {Value(nullptr), Value{{"a", nullptr}}, Value::array({1, nullptr}), deep};
+
+  std::shared_ptr<UserDefaults> stores[] = {open(), std::make_shared<MemoryUserDefaults>()};
+  for (const auto& defaults : stores) {
+    defaults->set("key", "kept");
+    for (const auto& value : refused) {
+      log_->clear();
+      EXPECT_FALSE(defaults->set("key", value));
+      EXPECT_EQ(defaults->object("key"), Value("kept"));
+      EXPECT_TRUE(log_->contains("has no stored form")) << value.dump().substr(0, 40);
+    }
+  }
+}
+
+TEST_F(UserDefaultsTest, AnUnusableDatabaseIsMovedAsideAndTheStoreStartsEmpty) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> spoil;
+  } cases[] = {
+      {"text instead of a database", [](const std::string& p) { std::ofstream(p) << "these are not the pages you want"; }},
+      {"zeroes", [](const std::string& p) { std::ofstream(p, std::ios::binary) << std::string(8192, '\0'); }},
+      {"a database of another layout",
+       [](const std::string& p) { rawExec(p, "CREATE TABLE defaults (something_else INTEGER)"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "prefs");
+    fs::create_directories(dir_ / "prefs");
+    c.spoil(path_);
+    const std::string original = contentOf(path_);
+    log_->clear();
+
+    auto result = SqliteUserDefaults::open(path_);
+    ASSERT_TRUE(result.problem);
+    ASSERT_TRUE(result.movedAsideTo);
+    EXPECT_EQ(contentOf(*result.movedAsideTo), original);  // renamed, not deleted
+    EXPECT_TRUE(log_->contains("moved aside to " + *result.movedAsideTo));
+    EXPECT_FALSE(result.defaults->object("anything"));
+
+    // The fresh database works and keeps its values.
+    EXPECT_TRUE(result.defaults->set("fresh", 1));
+    result.defaults->close();
+    EXPECT_EQ(open()->object("fresh"), Value(1));
+  }
+}
+
+TEST_F(UserDefaultsTest, AnUnreadableRowCostsOnlyItsOwnKey) {
+  auto defaults = open();
+  defaults->set("good", "still here");
+  defaults->close();
+  rawExec(path_, "INSERT INTO defaults (key, value) VALUES ('bad', x'ff00ff')");
+
+  log_->clear();
+  auto reopened = open();
+  EXPECT_EQ(reopened->object("good"), Value("still here"));
+  EXPECT_FALSE(reopened->object("bad"));
+  EXPECT_TRUE(log_->contains("\"bad\" is unreadable"));
+}
+
+TEST_F(UserDefaultsTest, WithoutAPlaceOnDiskValuesAreKeptInMemoryAndSynchronizeSaysSo) {
+  testing::TempDirectory blocked;
+  blocked.write("file", "a file where a directory should be");
+  auto result = SqliteUserDefaults::open(blocked / "file/UserDefaults.sqlite");
+  ASSERT_TRUE(result.problem);
+  EXPECT_FALSE(result.movedAsideTo);
+  EXPECT_FALSE(result.defaults->isPersistent());
+  EXPECT_TRUE(log_->contains("kept in memory only"));
+
+  EXPECT_TRUE(result.defaults->set("key", 5));
+  EXPECT_EQ(result.defaults->object("key"), Value(5));
+  EXPECT_FALSE(result.defaults->synchronize());
+}
+
+TEST_F(UserDefaultsTest, WritesAfterCloseStayInMemoryOnly) {
+  auto defaults = open();
+  defaults->set("kept", 1);
+  defaults->close();
+  defaults->set("late", 2);
+  EXPECT_EQ(defaults->object("late"), Value(2));
+  EXPECT_FALSE(defaults->synchronize());
+  EXPECT_FALSE(open()->object("late"));
+  EXPECT_EQ(open()->object("kept"), Value(1));
+}
+
+}  // namespace
+}  // namespace zorvan::platform

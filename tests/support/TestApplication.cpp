@@ -1,0 +1,31 @@
+#include "support/TestApplication.h"
+
+#include <stdexcept>
+
+#include "platform/defaults/UserDefaults.h"
+#include "platform/secure/SecureStore.h"
+
+namespace zorvan::testing {
+
+TestApplication::TestApplication(const Value& info, platform::PropertyListFormat format) {
+  auto bytes = platform::serializePropertyList(info, format);
+  if (!bytes) throw std::invalid_argument("the Info.plist of a test application has no property-list form");
+  root_.write("app/Info.plist", *bytes);
+  relaunch();
+}
+
+void TestApplication::relaunch() {
+  platform::setStandardUserDefaults(nullptr);
+  platform::setStandardSecureStore(nullptr);
+  application_ = std::make_shared<platform::Application>(applicationDirectory(), dataHome());
+  platform::Application::setCurrent(application_);
+}
+
+TestApplication::~TestApplication() {
+  // Stores are closed (their writers joined) before their files are removed.
+  platform::setStandardUserDefaults(nullptr);
+  platform::setStandardSecureStore(nullptr);
+  platform::Application::setCurrent(nullptr);
+}
+
+}  // namespace zorvan::testing
