@@ -1,0 +1,205 @@
+#include "core/config/ZorvanJsonConfig.h"
+
+#include "core/settings/ServiceAddresses.h"
+#include "core/storage/ValueReading.h"
+#include "platform/text/DecimalNumber.h"
+
+namespace zorvan {
+
+namespace {
+
+constexpr const char* kPrefix = "Zorvan";
+constexpr const char* kOldPrefix = "Tarvo";
+constexpr int kMaxNesting = 256;
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// The name becomes one segment of the request's path.
+std::string escapePathSegment(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+// A null has no stored form; in the parameter set it counts as absent.
+void dropNulls(Value& value, int depth) {
+  if (depth > kMaxNesting) return;
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end();) {
+      if (it->is_null()) {
+        it = value.erase(it);
+      } else {
+        dropNulls(*it, depth + 1);
+        ++it;
+      }
+    }
+  } else if (value.is_array()) {
+    Value kept = Value::array();
+    for (auto& item : value) {
+      if (item.is_null()) continue;
+      dropNulls(item, depth + 1);
+      kept.push_back(std::move(item));
+    }
+    value = std::move(kept);
+  }
+}
+
+std::optional<std::string> parameterSetName(ZorvanBundleProtocol& bundle) {
+  for (const char* key : {"ZorvanAppConfig", "TarvoAppConfig", "AppConfig"}) {
+    auto value = bundle.object(key);
+    if (!value) continue;
+    if (!value->is_string()) return std::nullopt;
+    return value->get<std::string>();
+  }
+  return std::nullopt;
+}
+
+void complete(const ZorvanJsonConfigProtocol::FetchCompletion& completion, const std::optional<Error>& error) {
+  if (completion) completion(error);
+}
+
+}  // namespace
+
+ZorvanJsonConfig::ZorvanJsonConfig() : sources_(std::make_shared<Sources>()) {}
+
+std::optional<Value> ZorvanJsonConfig::getObjectConfig(const std::string& key) {
+  if (auto remote = sources_->configFirebase->getString(key); remote && !remote->empty()) return Value(*remote);
+  if (auto parameters = sources_->storageData->loadDictionary(kParameterSetKey)) {
+    auto it = parameters->find(key);
+    if (it != parameters->end() && !it->is_null()) return std::move(*it);
+  }
+  return sources_->bundle->object(key);
+}
+
+std::optional<Value> ZorvanJsonConfig::getObject(const std::string& key) {
+  if (auto value = getObjectConfig(key)) return value;
+  if (key.rfind(kPrefix, 0) != 0) return std::nullopt;
+  const std::string bare = replaceAll(key, kPrefix, "");
+  if (auto value = getObjectConfig(bare)) return value;
+  if (auto value = getObjectConfig(replaceAll(key, kPrefix, kOldPrefix))) return value;
+  // Last, the lower-camel-case form of the bare key: ZorvanClientId is also found as clientId.
+  if (bare.empty() || bare[0] < 'A' || bare[0] > 'Z') return std::nullopt;
+  std::string camel = bare;
+  camel[0] = static_cast<char>(camel[0] - 'A' + 'a');
+  return getObjectConfig(camel);
+}
+
+std::optional<std::string> ZorvanJsonConfig::getString(const std::string& key) {
+  auto value = getObject(key);
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+std::string ZorvanJsonConfig::getString(const std::string& key, const std::string& defaultValue) {
+  return getString(key).value_or(defaultValue);
+}
+
+std::int64_t ZorvanJsonConfig::getInteger(const std::string& key, std::int64_t defaultValue) {
+  auto value = getObject(key);
+  if (!value) return defaultValue;
+  if (value->is_string()) return wholeNumberFromText(value->get_ref<const std::string&>()).value_or(defaultValue);
+  return truncatedInt64(*value).value_or(defaultValue);
+}
+
+std::optional<Value> ZorvanJsonConfig::getArray(const std::string& key) {
+  auto value = getObject(key);
+  if (!value) return std::nullopt;
+  if (value->is_array()) return value;
+  if (!value->is_string() || value->get_ref<const std::string&>().empty()) return std::nullopt;
+  const std::string& text = value->get_ref<const std::string&>();
+  Value items = Value::array();
+  std::size_t start = 0;
+  for (auto comma = text.find(','); comma != std::string::npos; comma = text.find(',', start)) {
+    items.push_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+  items.push_back(text.substr(start));
+  return items;
+}
+
+std::optional<Value> ZorvanJsonConfig::getDictionary(const std::string& key) {
+  auto value = getObject(key);
+  if (!value || !value->is_object()) return std::nullopt;
+  return value;
+}
+
+bool ZorvanJsonConfig::getBool(const std::string& key) { return getBool(key, false); }
+
+bool ZorvanJsonConfig::getBool(const std::string& key, bool defaultValue) {
+  auto value = getObject(key);
+  if (!value) return defaultValue;
+  if (value->is_string()) return boolFromText(value->get_ref<const std::string&>());
+  auto number = doubleOf(*value);
+  return number ? *number != 0 : defaultValue;
+}
+
+double ZorvanJsonConfig::getNumber(const std::string& key, double defaultValue) {
+  auto value = getObject(key);
+  if (!value) return defaultValue;
+  if (value->is_string()) return platform::parseDecimalNumber(value->get_ref<const std::string&>()).value_or(defaultValue);
+  return doubleOf(*value).value_or(defaultValue);
+}
+
+std::string ZorvanJsonConfig::checkJsonWithString(const std::string& key, const std::string& defaultValue) {
+  return getString(key, defaultValue);
+}
+
+std::optional<std::string> ZorvanJsonConfig::checkJsonWithString(const std::string& key) { return getString(key); }
+
+std::optional<Value> ZorvanJsonConfig::checkJsonWithArray(const std::string& key) { return getArray(key); }
+
+std::optional<Value> ZorvanJsonConfig::checkJsonWithDictionary(const std::string& key) { return getDictionary(key); }
+
+bool ZorvanJsonConfig::checkJsonWithBool(const std::string& key, bool defaultValue) {
+  // Texts are read by the text rule and booleans as themselves; numbers give the default.
+  auto value = getObject(key);
+  if (value && value->is_string()) return boolFromText(value->get_ref<const std::string&>());
+  if (value && value->is_boolean()) return value->get<bool>();
+  return defaultValue;
+}
+
+std::optional<std::string> ZorvanJsonConfig::appConfigName() { return parameterSetName(*sources_->bundle); }
+
+void ZorvanJsonConfig::fetch(FetchCompletion completion) {
+  auto sources = sources_;
+  sources->configFirebase->fetchRemoteConfig([sources, completion = std::move(completion)](const std::optional<Error>&) {
+    // Whatever the remote configuration answered, the parameter set is fetched next.
+    fetchServerParams(sources, parameterSetName(*sources->bundle), completion);
+  });
+}
+
+void ZorvanJsonConfig::fetchServerParams(const std::shared_ptr<Sources>& sources, std::optional<std::string> name,
+                                         FetchCompletion completion) {
+  if (!name) {
+    complete(completion, Error(kZorvanErrorDomain, -2000, Value{{"message", "AppConfig is empty!"}}));
+    return;
+  }
+  const std::string address = serviceAddresses().parameters + "api/get/" + escapePathSegment(*name) + "_ios_params";
+  sources->connection->execute(
+      address, std::nullopt, std::nullopt, "GET",
+      [sources, completion](const std::optional<Value>& dictionary, const std::optional<Error>& error) {
+        if (!error && dictionary && dictionary->is_object()) {
+          Value parameters = *dictionary;
+          dropNulls(parameters, 0);
+          sources->storageData->saveDictionary(parameters, kParameterSetKey);
+        }
+        complete(completion, error);
+      });
+}
+
+}  // namespace zorvan
