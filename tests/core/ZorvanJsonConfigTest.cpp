@@ -27,6 +27,8 @@ class ZorvanJsonConfigTest : public testing::RuntimeFixture {
     container_->registerService<ZorvanHttpConnectionProtocol>([this](Container&) { return connection_; });
   }
   void TearDown() override {
+    // A pending answer holds the configuration's collaborators, the connection among them.
+    connection_->requests.clear();
     platform::setLocaleOverride(std::nullopt);
     RuntimeFixture::TearDown();
   }
