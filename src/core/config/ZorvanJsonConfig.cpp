@@ -3,6 +3,7 @@
 #include "core/settings/ServiceAddresses.h"
 #include "core/storage/ValueReading.h"
 #include "platform/text/DecimalNumber.h"
+#include "platform/url/PercentEncoding.h"
 
 namespace zorvan {
 
@@ -17,23 +18,6 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     text.replace(at, from.size(), to);
   }
   return text;
-}
-
-// The name becomes one segment of the request's path.
-std::string escapePathSegment(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
 }
 
 // A null has no stored form; in the parameter set it counts as absent.
@@ -189,7 +173,7 @@ void ZorvanJsonConfig::fetchServerParams(const std::shared_ptr<Sources>& sources
     complete(completion, Error(kZorvanErrorDomain, -2000, Value{{"message", "AppConfig is empty!"}}));
     return;
   }
-  const std::string address = serviceAddresses().parameters + "api/get/" + escapePathSegment(*name) + "_ios_params";
+  const std::string address = serviceAddresses().parameters + "api/get/" + platform::percentEncode(*name) + "_ios_params";
   sources->connection->execute(
       address, std::nullopt, std::nullopt, "GET",
       [sources, completion](const std::optional<Value>& dictionary, const std::optional<Error>& error) {
