@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <utility>
 
 #include "platform/application/PropertyList.h"
 #include "platform/files/FileSystem.h"
 #include "platform/log/LogSink.h"
+#include "platform/runtime/ProcessInstance.h"
 
 namespace zorvan::platform {
 
@@ -30,13 +30,11 @@ bool isUsableIdentifier(const std::string& id) {
   });
 }
 
-std::mutex& currentMutex() {
-  static auto* m = new std::mutex;
-  return *m;
-}
-std::shared_ptr<Application>& currentInstance() {
-  static auto* a = new std::shared_ptr<Application>;
-  return *a;
+ProcessInstance<Application>& running() {
+  static auto* instance = new ProcessInstance<Application>([] {
+    return std::make_shared<Application>(Application::defaultApplicationDirectory(), Application::defaultDataHome());
+  });
+  return *instance;
 }
 
 }  // namespace
@@ -64,20 +62,9 @@ Application::Application(std::string applicationDirectory, std::string dataHome)
   dataDirectory_ = dataHome + "/zorvan/" + folder;
 }
 
-std::shared_ptr<Application> Application::current() {
-  std::lock_guard lock(currentMutex());
-  auto& instance = currentInstance();
-  if (!instance) instance = std::make_shared<Application>(defaultApplicationDirectory(), defaultDataHome());
-  return instance;
-}
+std::shared_ptr<Application> Application::current() { return running().get(); }
 
-void Application::setCurrent(std::shared_ptr<Application> application) {
-  std::shared_ptr<Application> previous;
-  {
-    std::lock_guard lock(currentMutex());
-    previous = std::exchange(currentInstance(), std::move(application));
-  }
-}
+void Application::setCurrent(std::shared_ptr<Application> application) { running().set(std::move(application)); }
 
 std::string Application::defaultApplicationDirectory() {
   if (const char* setting = std::getenv("ZORVAN_APP_DIR"); setting && *setting) return setting;

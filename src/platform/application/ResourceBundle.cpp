@@ -4,21 +4,18 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <utility>
 
 #include "platform/files/FileSystem.h"
+#include "platform/runtime/ProcessInstance.h"
 
 namespace zorvan::platform {
 
 namespace {
-std::mutex& bundleMutex() {
-  static auto* m = new std::mutex;
-  return *m;
-}
-std::shared_ptr<const Bundle>& bundleInstance() {
-  static auto* b = new std::shared_ptr<const Bundle>;
-  return *b;
+ProcessInstance<const Bundle>& located() {
+  static auto* instance = new ProcessInstance<const Bundle>(
+      []() -> std::shared_ptr<const Bundle> { return std::make_shared<const Bundle>(locateResourceBundle()); });
+  return *instance;
 }
 }  // namespace
 
@@ -35,19 +32,8 @@ std::string locateResourceBundle() {
   return executableDirectory().value_or(".") + "/" + directoryName;
 }
 
-std::shared_ptr<const Bundle> resourceBundle() {
-  std::lock_guard lock(bundleMutex());
-  auto& instance = bundleInstance();
-  if (!instance) instance = std::make_shared<const Bundle>(locateResourceBundle());
-  return instance;
-}
+std::shared_ptr<const Bundle> resourceBundle() { return located().get(); }
 
-void setResourceBundle(std::shared_ptr<const Bundle> bundle) {
-  std::shared_ptr<const Bundle> previous;
-  {
-    std::lock_guard lock(bundleMutex());
-    previous = std::exchange(bundleInstance(), std::move(bundle));
-  }
-}
+void setResourceBundle(std::shared_ptr<const Bundle> bundle) { located().set(std::move(bundle)); }
 
 }  // namespace zorvan::platform

@@ -1,11 +1,11 @@
 #include "platform/defaults/UserDefaults.h"
 
-#include <mutex>
 #include <utility>
 
 #include "platform/application/Application.h"
 #include "platform/defaults/SqliteUserDefaults.h"
 #include "platform/log/LogSink.h"
+#include "platform/runtime/ProcessInstance.h"
 
 namespace zorvan::platform {
 
@@ -31,13 +31,11 @@ bool storable(const Value& value, int depth) {
   }
 }
 
-std::mutex& standardMutex() {
-  static auto* m = new std::mutex;
-  return *m;
-}
-std::shared_ptr<UserDefaults>& standardInstance() {
-  static auto* d = new std::shared_ptr<UserDefaults>;
-  return *d;
+ProcessInstance<UserDefaults>& standard() {
+  static auto* instance = new ProcessInstance<UserDefaults>([]() -> std::shared_ptr<UserDefaults> {
+    return SqliteUserDefaults::open(Application::current()->dataDirectory() + "/UserDefaults.sqlite").defaults;
+  });
+  return *instance;
 }
 
 }  // namespace
@@ -51,23 +49,8 @@ bool acceptForStorage(const std::string& key, const Value& value) {
   return false;
 }
 
-std::shared_ptr<UserDefaults> standardUserDefaults() {
-  std::lock_guard lock(standardMutex());
-  auto& instance = standardInstance();
-  if (!instance) {
-    auto application = Application::current();
-    instance = SqliteUserDefaults::open(application->dataDirectory() + "/UserDefaults.sqlite").defaults;
-  }
-  return instance;
-}
+std::shared_ptr<UserDefaults> standardUserDefaults() { return standard().get(); }
 
-void setStandardUserDefaults(std::shared_ptr<UserDefaults> defaults) {
-  std::shared_ptr<UserDefaults> previous;
-  {
-    std::lock_guard lock(standardMutex());
-    previous = std::exchange(standardInstance(), std::move(defaults));
-  }
-  // The previous instance (and its writer) is released outside the lock.
-}
+void setStandardUserDefaults(std::shared_ptr<UserDefaults> defaults) { standard().set(std::move(defaults)); }
 
 }  // namespace zorvan::platform

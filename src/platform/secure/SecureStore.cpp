@@ -1,22 +1,20 @@
 #include "platform/secure/SecureStore.h"
 
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
 #include "platform/application/Application.h"
+#include "platform/runtime/ProcessInstance.h"
 #include "platform/secure/FileSecureStore.h"
 
 namespace zorvan::platform {
 
 namespace {
-std::mutex& standardMutex() {
-  static auto* m = new std::mutex;
-  return *m;
-}
-std::shared_ptr<SecureStore>& standardInstance() {
-  static auto* s = new std::shared_ptr<SecureStore>;
-  return *s;
+ProcessInstance<SecureStore>& standard() {
+  static auto* instance = new ProcessInstance<SecureStore>([]() -> std::shared_ptr<SecureStore> {
+    return std::make_shared<FileSecureStore>(Application::current()->dataDirectory() + "/secure");
+  });
+  return *instance;
 }
 }  // namespace
 
@@ -28,19 +26,8 @@ bool isValidSecureEntryName(const std::string& name) {
   });
 }
 
-std::shared_ptr<SecureStore> standardSecureStore() {
-  std::lock_guard lock(standardMutex());
-  auto& instance = standardInstance();
-  if (!instance) instance = std::make_shared<FileSecureStore>(Application::current()->dataDirectory() + "/secure");
-  return instance;
-}
+std::shared_ptr<SecureStore> standardSecureStore() { return standard().get(); }
 
-void setStandardSecureStore(std::shared_ptr<SecureStore> store) {
-  std::shared_ptr<SecureStore> previous;
-  {
-    std::lock_guard lock(standardMutex());
-    previous = std::exchange(standardInstance(), std::move(store));
-  }
-}
+void setStandardSecureStore(std::shared_ptr<SecureStore> store) { standard().set(std::move(store)); }
 
 }  // namespace zorvan::platform
