@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/application/Application.h"
 #include "platform/device/SystemDeviceFacts.h"
 
 namespace zorvan::platform {
@@ -20,7 +21,12 @@ std::shared_ptr<DeviceFacts>& installedFacts() {
 std::shared_ptr<DeviceFacts> deviceFacts() {
   std::lock_guard lock(factsMutex());
   auto& facts = installedFacts();
-  if (!facts) facts = std::make_shared<SystemDeviceFacts>(SystemDeviceFacts::Sources{});
+  if (!facts) {
+    // The vendor is the running application's, from its Info.plist.
+    SystemDeviceFacts::Sources sources;
+    sources.bundleIdentifier = Application::current()->bundleIdentifier().value_or("");
+    facts = std::make_shared<SystemDeviceFacts>(std::move(sources));
+  }
   return facts;
 }
 
