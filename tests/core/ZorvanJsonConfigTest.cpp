@@ -137,6 +137,8 @@ TEST_F(ZorvanJsonConfigTest, TypedGettersConvertOrFallBackToTheDefault) {
       {Value(4), getNumber, 4.0},  // a number value counts too
       {Value(2.5), getNumber, 2.5},
       {Value("x"), getNumber, -1.0},
+      {Value(std::numeric_limits<double>::infinity()), getNumber, -1.0},
+      {Value("1e999"), getNumber, -1.0},
       {Value::array(), getNumber, -1.0},
       {Value("a,b"), getArray, Value::array({"a", "b"})},
       {Value("a, b,"), getArray, Value::array({"a", " b", ""})},

@@ -179,11 +179,29 @@ TEST_F(ZorvanStorageDataTest, AnOldTokenMovesToTheSecureStoreAndItsKeysGoOnlyOnc
   }
 }
 
-TEST_F(ZorvanStorageDataTest, OldKeysLeftBesideAStoredTokenAreRemovedAtTheNextLoad) {
-  storage_.saveTokenToDefaults(ZorvanToken("current", 1, 2));
-  defaults_->set("access_token", "stale");
-  EXPECT_EQ(storage_.loadTokenFromDefaults(), ZorvanToken("current", 1, 2));
-  EXPECT_FALSE(defaults_->object("access_token"));
+TEST_F(ZorvanStorageDataTest, OldKeysLeftBesideAStoredTokenGoOnlyAfterASuccessfulSecureWrite) {
+  for (const bool secureWriteFails : {false, true}) {
+    SCOPED_TRACE(secureWriteFails ? "secure write fails" : "secure write succeeds");
+    storage_.saveTokenToDefaults(ZorvanToken("current", 1, 2));
+    secure_->setFailWrites(secureWriteFails);
+    defaults_->set("access_token", "stale");
+    EXPECT_EQ(storage_.loadTokenFromDefaults(), ZorvanToken("current", 1, 2));
+    EXPECT_EQ(defaults_->object("access_token").has_value(), secureWriteFails);
+    secure_->setFailWrites(false);
+  }
+}
+
+TEST_F(ZorvanStorageDataTest, ASecondLoadWhileTheMoveIsUnderWayKeepsTheOldKeysUntilItSucceeds) {
+  testing::TempDirectory dir;
+  dir.write("data", "a file where the data directory should be: every secure write fails");
+  auto secure = std::make_shared<platform::FileSecureStore>(dir / "data/secure");
+  ZorvanStorageData storage(defaults_, secure);
+  defaults_->set("access_token", "legacy");
+
+  EXPECT_EQ(storage.loadTokenFromDefaults(), ZorvanToken("legacy", 0, 0));
+  EXPECT_EQ(storage.loadTokenFromDefaults(), ZorvanToken("legacy", 0, 0));
+  secure->synchronize();
+  EXPECT_EQ(defaults_->object("access_token"), Value("legacy"));
 }
 
 TEST_F(ZorvanStorageDataTest, AnUnreadableSecureEntryCountsAsNoToken) {

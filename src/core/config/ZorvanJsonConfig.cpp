@@ -1,5 +1,7 @@
 #include "core/config/ZorvanJsonConfig.h"
 
+#include <cmath>
+
 #include "core/settings/ServiceAddresses.h"
 #include "core/storage/ValueReading.h"
 #include "platform/text/DecimalNumber.h"
@@ -136,7 +138,9 @@ double ZorvanJsonConfig::getNumber(const std::string& key, double defaultValue) 
   auto value = getObject(key);
   if (!value) return defaultValue;
   if (value->is_string()) return platform::parseDecimalNumber(value->get_ref<const std::string&>()).value_or(defaultValue);
-  return doubleOf(*value).value_or(defaultValue);
+  // An overflowed number is no usable A/B value.
+  auto number = doubleOf(*value);
+  return number && std::isfinite(*number) ? *number : defaultValue;
 }
 
 std::string ZorvanJsonConfig::checkJsonWithString(const std::string& key, const std::string& defaultValue) {

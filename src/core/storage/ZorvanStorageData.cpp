@@ -17,6 +17,19 @@ constexpr const char* kAccountKeys[] = {"guest_session", "user_game_id", "portal
 
 void logError(const std::string& text) { platform::logSink()->write(platform::LogLevel::error, "Zorvan error: " + text); }
 
+// Stores the token record, and only once that succeeded removes the old keys: a failed write
+// leaves them for the next load to find.
+void storeRemovingOldKeys(const std::shared_ptr<platform::SecureStore>& store,
+                          const std::shared_ptr<platform::UserDefaults>& userDefaults, const std::string& record) {
+  store->write(ZorvanStorageData::kTokenEntry, record, [userDefaults](bool stored) {
+    if (!stored) {
+      logError("the session token could not be moved to the secure store; it stays where it was");
+      return;
+    }
+    for (const char* key : kOldTokenKeys) userDefaults->remove(key);
+  });
+}
+
 std::string encodeToken(const ZorvanToken& token) {
   Value record = Value::object();
   token.encode(record);
@@ -135,10 +148,9 @@ std::optional<ZorvanToken> ZorvanStorageData::loadTokenFromDefaults() {
   if (auto record = store->read(kTokenEntry)) {
     Value archive = Value::parse(*record, nullptr, false);
     if (archive.is_object()) {
-      // A move that stored the token but did not get to remove the old keys is finished here.
-      if (userDefaults->object(kOldTokenKeys[0])) {
-        for (const char* key : kOldTokenKeys) userDefaults->remove(key);
-      }
+      // Old keys beside a stored token (a move that stopped half-way, or one still under way)
+      // go the same safe way: after the token is known to be stored.
+      if (userDefaults->object(kOldTokenKeys[0])) storeRemovingOldKeys(store, userDefaults, *record);
       return ZorvanToken::fromCoder(archive);
     }
     logError("the stored session token is unreadable");
@@ -147,14 +159,7 @@ std::optional<ZorvanToken> ZorvanStorageData::loadTokenFromDefaults() {
   auto access = userDefaults->object(kOldTokenKeys[0]);
   if (!access || !access->is_string()) return std::nullopt;
   ZorvanToken token(access->get<std::string>(), loadInt64(kOldTokenKeys[1]), loadInt64(kOldTokenKeys[2]));
-  // The old keys go only once the secure copy is safely stored; otherwise the next load finds them again.
-  store->write(kTokenEntry, encodeToken(token), [userDefaults](bool stored) {
-    if (!stored) {
-      logError("the session token could not be moved to the secure store; it stays where it was");
-      return;
-    }
-    for (const char* key : kOldTokenKeys) userDefaults->remove(key);
-  });
+  storeRemovingOldKeys(store, userDefaults, encodeToken(token));
   return token;
 }
 
