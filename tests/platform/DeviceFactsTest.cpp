@@ -6,6 +6,8 @@
 #include <fstream>
 #include <regex>
 
+#include "platform/application/Application.h"
+#include "platform/application/PropertyList.h"
 #include "platform/device/SystemDeviceFacts.h"
 
 namespace zorvan::platform {
@@ -85,6 +87,27 @@ TEST_F(SystemDeviceFactsTest, WithoutMachineIdOrOsReleaseThereIsNoIdentifierButA
   SystemDeviceFacts facts(sources);
   EXPECT_FALSE(facts.identifierForVendor().has_value());
   EXPECT_FALSE(facts.systemVersion().empty());  // the kernel release stands in
+}
+
+TEST_F(SystemDeviceFactsTest, TheSystemsFactsFollowTheRunningApplicationsVendor) {
+  auto install = [&](const char* bundle) {
+    auto dir = dir_ / bundle;
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "Info.plist")
+        << *serializePropertyList(Value{{"CFBundleIdentifier", bundle}}, PropertyListFormat::xml);
+    Application::setCurrent(std::make_shared<Application>(dir.string(), (dir_ / "data").string()));
+  };
+  auto expected = [](const char* bundle) {
+    SystemDeviceFacts::Sources sources;
+    sources.bundleIdentifier = bundle;
+    return SystemDeviceFacts(sources).identifierForVendor();
+  };
+  setDeviceFacts(nullptr);
+  install("com.tarvo.game");
+  EXPECT_EQ(deviceFacts()->identifierForVendor(), expected("com.tarvo.game"));
+  install("com.rival.game");
+  EXPECT_EQ(deviceFacts()->identifierForVendor(), expected("com.rival.game"));
+  Application::setCurrent(nullptr);
 }
 
 }  // namespace

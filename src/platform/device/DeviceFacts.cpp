@@ -8,31 +8,42 @@
 namespace zorvan::platform {
 
 namespace {
-std::mutex& factsMutex() {
-  static auto* m = new std::mutex;
-  return *m;
-}
-std::shared_ptr<DeviceFacts>& installedFacts() {
-  static auto* facts = new std::shared_ptr<DeviceFacts>;
-  return *facts;
+struct Installed {
+  std::mutex mutex;
+  std::shared_ptr<DeviceFacts> facts;  // set by setDeviceFacts
+  std::shared_ptr<DeviceFacts> system;  // the system's, for the vendor below
+  std::string systemVendorBundle;
+};
+
+Installed& installed() {
+  static auto* state = new Installed;
+  return *state;
 }
 }  // namespace
 
 std::shared_ptr<DeviceFacts> deviceFacts() {
-  std::lock_guard lock(factsMutex());
-  auto& facts = installedFacts();
-  if (!facts) {
-    // The vendor is the running application's, from its Info.plist.
-    SystemDeviceFacts::Sources sources;
-    sources.bundleIdentifier = Application::current()->bundleIdentifier().value_or("");
-    facts = std::make_shared<SystemDeviceFacts>(std::move(sources));
+  auto& state = installed();
+  {
+    std::lock_guard lock(state.mutex);
+    if (state.facts) return state.facts;
   }
-  return facts;
+  // The vendor is the running application's, from its Info.plist; read outside our lock, and
+  // followed when the game or a test installs another application.
+  std::string bundle = Application::current()->bundleIdentifier().value_or("");
+  std::lock_guard lock(state.mutex);
+  if (state.facts) return state.facts;
+  if (!state.system || state.systemVendorBundle != bundle) {
+    SystemDeviceFacts::Sources sources;
+    sources.bundleIdentifier = bundle;
+    state.system = std::make_shared<SystemDeviceFacts>(std::move(sources));
+    state.systemVendorBundle = std::move(bundle);
+  }
+  return state.system;
 }
 
 void setDeviceFacts(std::shared_ptr<DeviceFacts> facts) {
-  std::lock_guard lock(factsMutex());
-  installedFacts() = std::move(facts);
+  std::lock_guard lock(installed().mutex);
+  installed().facts = std::move(facts);
 }
 
 }  // namespace zorvan::platform
