@@ -1,0 +1,75 @@
+#include "platform/network/Reachability.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <strings.h>
+
+#include <atomic>
+#include <memory>
+
+namespace zorvan::platform {
+
+namespace {
+
+// -1: no override, 0: unreachable, 1: reachable.
+std::atomic<int>& overrideState() {
+  static auto* state = new std::atomic<int>(-1);
+  return *state;
+}
+
+bool someInterfaceIsUp(bool& probed) {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) {
+    probed = false;
+    return false;
+  }
+  probed = true;
+  bool up = false;
+  for (ifaddrs* i = list; i && !up; i = i->ifa_next) {
+    if (!i->ifa_addr || !(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK)) continue;
+    const int family = i->ifa_addr->sa_family;
+    up = family == AF_INET || family == AF_INET6;
+  }
+  freeifaddrs(list);
+  return up;
+}
+
+}  // namespace
+
+bool isLoopbackAddress(const std::string& address) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return false;
+  char* rawHost = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_HOST, &rawHost, 0) != CURLUE_OK || !rawHost) return false;
+  std::string host(rawHost);
+  curl_free(rawHost);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (strcasecmp(host.c_str(), "localhost") == 0) return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+  return false;
+}
+
+bool isNetworkReachable(const std::vector<std::string>& serviceAddresses) {
+  const int forced = overrideState().load();
+  if (forced >= 0) return forced == 1;
+  bool probed = false;
+  if (someInterfaceIsUp(probed)) return true;
+  if (!probed) return true;
+  if (serviceAddresses.empty()) return false;
+  for (const auto& address : serviceAddresses) {
+    if (!isLoopbackAddress(address)) return false;
+  }
+  return true;
+}
+
+void setReachabilityOverride(std::optional<bool> reachable) {
+  overrideState().store(reachable ? (*reachable ? 1 : 0) : -1);
+}
+
+}  // namespace zorvan::platform

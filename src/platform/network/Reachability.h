@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zorvan::platform {
+
+// A fresh probe, never cached: reachable when some interface other than loopback is up with an
+// address, or when every given service address names a loopback host (a local emulator works
+// without any network). When the interfaces cannot be listed at all the answer is true, so the
+// request is tried and fails on its own terms instead of being refused.
+bool isNetworkReachable(const std::vector<std::string>& serviceAddresses);
+
+// Whether the address's host is localhost, 127.0.0.0/8 or ::1. Unparsable addresses are not.
+bool isLoopbackAddress(const std::string& address);
+
+// Tests set the probe's answer; none restores the real probe.
+void setReachabilityOverride(std::optional<bool> reachable);
+
+}  // namespace zorvan::platform

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "emulator/AccountService.h"
+#include "emulator/BillingService.h"
+#include "emulator/Fault.h"
+#include "emulator/GeoipService.h"
+#include "emulator/Http.h"
+#include "emulator/MonitoringService.h"
+#include "emulator/ParameterService.h"
+#include "emulator/PortalService.h"
+
+namespace zorvan::emulator {
+
+// A local stand-in for the publisher's services: one HTTP server on loopback that serves each
+// service under a path prefix of its own, records every request and can be told to misbehave.
+class Emulator {
+ public:
+  Emulator();
+  ~Emulator();
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  // Listens on 127.0.0.1 (port 0: an ephemeral one) and serves on a thread of its own.
+  // Answers the port, or -1 when it cannot listen.
+  int start(int port = 0);
+  // Ends delays in progress, stops serving and joins the server's threads.
+  void stop();
+  int port() const { return port_; }
+  std::string baseUrl() const;
+
+  // The settings that point every service address of the library at this emulator.
+  Json settingsJson() const;
+  bool writeSettingsFile(const std::string& path) const;
+
+  // Faults by exact path (for example "/account/api/auth/signin").
+  void setFault(const std::string& path, Fault fault);
+  void clearFaults();
+
+  std::vector<Request> requests() const;
+  void clearRequests();
+  // Called for every request received, on the server's thread (the program prints them).
+  void setRequestObserver(std::function<void(const Request&)> observer);
+
+  AccountService& account() { return *account_; }
+  BillingService& billing() { return *billing_; }
+  MonitoringService& monitoring() { return *monitoring_; }
+  GeoipService& geoip() { return *geoip_; }
+  ParameterService& parameters() { return *parameters_; }
+  PortalService& portal() { return *portal_; }
+
+ private:
+  struct Server;
+  struct State;
+
+  std::shared_ptr<AccountService> account_;
+  std::shared_ptr<BillingService> billing_;
+  std::shared_ptr<MonitoringService> monitoring_;
+  std::shared_ptr<GeoipService> geoip_;
+  std::shared_ptr<ParameterService> parameters_;
+  std::shared_ptr<PortalService> portal_;
+  std::vector<std::shared_ptr<Service>> services_;
+  std::unique_ptr<State> state_;
+  std::unique_ptr<Server> server_;
+  int port_ = -1;
+};
+
+}  // namespace zorvan::emulator

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace zorvan::emulator {
+
+using Json = nlohmann::json;
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct FormPart {
+  std::string name;
+  std::string fileName;
+  std::string contentType;
+  std::string data;
+};
+
+// A request as the emulator received it.
+struct Request {
+  std::string method;
+  std::string path;   // decoded path, without the query
+  std::string query;  // the raw text after "?", as sent
+  Headers headers;
+  std::string body;
+  std::vector<FormPart> parts;          // multipart form parts, when the body was a form
+  std::vector<std::string> captures;    // the route pattern's groups
+
+  // First header of that name (any case), or none.
+  std::optional<std::string> header(const std::string& name) const;
+  // The access token of an "Authorization: Bearer <token>" header.
+  std::optional<std::string> bearerToken() const;
+  // The first query item of that name, percent-decoded.
+  std::optional<std::string> queryItem(const std::string& name) const;
+  // The body parsed as JSON; none when it is no JSON.
+  std::optional<Json> json() const;
+  const FormPart* part(const std::string& name) const;
+};
+
+struct Response {
+  int status = 200;
+  std::string contentType = "application/json";
+  std::string body;
+
+  static Response json(const Json& body, int status = 200);
+  // The services' failure body: {"error_code": code, "error_message": message}.
+  static Response error(int status, std::int64_t code, const std::string& message);
+  static Response text(const std::string& body, const std::string& contentType = "text/html", int status = 200);
+};
+
+}  // namespace zorvan::emulator

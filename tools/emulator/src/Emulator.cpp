@@ -1,0 +1,198 @@
+#include "emulator/Emulator.h"
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace zorvan::emulator {
+
+struct Emulator::Server {
+  httplib::Server http;
+  std::thread thread;
+};
+
+struct Emulator::State {
+  Routes routes;
+
+  mutable std::mutex mutex;
+  std::condition_variable stopped;
+  bool stopping = false;
+  std::map<std::string, Fault> faults;
+  std::vector<Request> requests;
+  std::function<void(const Request&)> observer;
+
+  std::optional<Fault> takeFault(const std::string& path) {
+    std::lock_guard lock(mutex);
+    auto it = faults.find(path);
+    if (it == faults.end() || it->second.times == 0) return std::nullopt;
+    if (it->second.times > 0) --it->second.times;
+    return it->second;
+  }
+
+  void record(const Request& request) {
+    std::function<void(const Request&)> notify;
+    {
+      std::lock_guard lock(mutex);
+      requests.push_back(request);
+      notify = observer;
+    }
+    if (notify) notify(request);
+  }
+
+  // Sleeps for the delay, or less when the emulator stops meanwhile.
+  void wait(std::chrono::milliseconds delay) {
+    if (delay.count() <= 0) return;
+    std::unique_lock lock(mutex);
+    stopped.wait_for(lock, delay, [&] { return stopping; });
+  }
+
+  Response answer(Request& request, const std::optional<Fault>& fault) {
+    if (fault && (fault->status || fault->body)) {
+      return Response{fault->status.value_or(200), fault->contentType.value_or("application/json"),
+                      fault->body.value_or("")};
+    }
+    Response response;
+    const Routes::Handler* handler = routes.match(request.method, request.path, request.captures);
+    if (!handler) {
+      response = Response::error(404, 404, "no such endpoint");
+    } else {
+      try {
+        response = (*handler)(request);
+      } catch (const std::exception& e) {
+        response = Response::error(500, 500, e.what());
+      }
+    }
+    if (fault && fault->contentType) response.contentType = *fault->contentType;
+    return response;
+  }
+
+  void handle(const httplib::Request& in, httplib::Response& out) {
+    Request request;
+    request.method = in.method;
+    request.path = in.path;
+    auto q = in.target.find('?');
+    if (q != std::string::npos) request.query = in.target.substr(q + 1);
+    for (const auto& [name, value] : in.headers) request.headers.emplace_back(name, value);
+    request.body = in.body;
+    for (const auto& [name, file] : in.files) {
+      request.parts.push_back(FormPart{file.name, file.filename, file.content_type, file.content});
+    }
+    record(request);
+
+    auto fault = takeFault(request.path);
+    if (fault) wait(fault->delay);
+    if (fault && fault->resetConnection) {
+      // The headers promise a body that never comes: the client sees the connection drop.
+      out.set_content_provider(64, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
+      return;
+    }
+    Response response = answer(request, fault);
+    out.status = response.status;
+    out.set_content(response.body, response.contentType.c_str());
+  }
+};
+
+Emulator::Emulator()
+    : account_(std::make_shared<AccountService>()),
+      billing_(std::make_shared<BillingService>(account_)),
+      monitoring_(std::make_shared<MonitoringService>()),
+      geoip_(std::make_shared<GeoipService>()),
+      parameters_(std::make_shared<ParameterService>()),
+      portal_(std::make_shared<PortalService>()) {
+  services_ = {account_, billing_, monitoring_, geoip_, parameters_, portal_};
+  state_ = std::make_unique<State>();
+  for (const auto& service : services_) service->mount(state_->routes);
+}
+
+Emulator::~Emulator() { stop(); }
+
+int Emulator::start(int port) {
+  if (server_) return port_;
+  auto server = std::make_unique<Server>();
+  State* s = state_.get();
+  {
+    std::lock_guard lock(s->mutex);
+    s->stopping = false;
+  }
+  server->http.new_task_queue = [] { return new httplib::ThreadPool(16); };
+  server->http.set_keep_alive_max_count(100000);
+  auto handler = [s](const httplib::Request& in, httplib::Response& out) { s->handle(in, out); };
+  server->http.Get(".*", handler);
+  server->http.Post(".*", handler);
+  server->http.Delete(".*", handler);
+  server->http.Put(".*", handler);
+  server->http.Patch(".*", handler);
+
+  int bound = -1;
+  if (port == 0) {
+    bound = server->http.bind_to_any_port("127.0.0.1");
+  } else if (server->http.bind_to_port("127.0.0.1", port)) {
+    bound = port;
+  }
+  if (bound <= 0) return -1;
+  httplib::Server* http = &server->http;
+  server->thread = std::thread([http] { http->listen_after_bind(); });
+  // stop() is only heard once the server runs.
+  for (int i = 0; i < 5000 && !server->http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  server_ = std::move(server);
+  port_ = bound;
+  return port_;
+}
+
+void Emulator::stop() {
+  if (!server_) return;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+  }
+  state_->stopped.notify_all();
+  server_->http.stop();
+  if (server_->thread.joinable()) server_->thread.join();
+  server_.reset();
+  port_ = -1;
+}
+
+std::string Emulator::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+Json Emulator::settingsJson() const {
+  Json settings = Json::object();
+  for (const auto& service : services_) settings.update(service->settings(baseUrl()));
+  return settings;
+}
+
+bool Emulator::writeSettingsFile(const std::string& path) const {
+  std::ofstream out(path, std::ios::trunc);
+  out << settingsJson().dump(2) << '\n';
+  return static_cast<bool>(out);
+}
+
+void Emulator::setFault(const std::string& path, Fault fault) {
+  std::lock_guard lock(state_->mutex);
+  state_->faults[path] = std::move(fault);
+}
+
+void Emulator::clearFaults() {
+  std::lock_guard lock(state_->mutex);
+  state_->faults.clear();
+}
+
+std::vector<Request> Emulator::requests() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->requests;
+}
+
+void Emulator::clearRequests() {
+  std::lock_guard lock(state_->mutex);
+  state_->requests.clear();
+}
+
+void Emulator::setRequestObserver(std::function<void(const Request&)> observer) {
+  std::lock_guard lock(state_->mutex);
+  state_->observer = std::move(observer);
+}
+
+}  // namespace zorvan::emulator
