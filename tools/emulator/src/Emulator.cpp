@@ -74,6 +74,7 @@ struct Emulator::State {
     Request request;
     request.method = in.method;
     request.path = in.path;
+    request.target = in.target;
     auto q = in.target.find('?');
     if (q != std::string::npos) request.query = in.target.substr(q + 1);
     for (const auto& [name, value] : in.headers) request.headers.emplace_back(name, value);

@@ -24,6 +24,7 @@ struct FormPart {
 struct Request {
   std::string method;
   std::string path;   // decoded path, without the query
+  std::string target; // path and query exactly as sent
   std::string query;  // the raw text after "?", as sent
   Headers headers;
   std::string body;

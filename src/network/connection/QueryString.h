@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <zorvan/Value.h>
+
+namespace zorvan {
+
+// "?" followed by "key=value&" for every entry, in the dictionary's order; the last "&" stays.
+// Keys and value texts are percent-encoded outside the unreserved set, so no value can add an
+// item or change the address. Absent or empty parameters give "?".
+std::string queryString(const std::optional<Value>& parameters);
+
+// A value's plain text: text unchanged, numbers in decimal, Booleans as "true"/"false",
+// arrays and dictionaries as JSON.
+std::string queryValueText(const Value& value);
+
+// Every byte outside A-Z a-z 0-9 - . _ ~ as %XX.
+std::string percentEncode(std::string_view text);
+
+}  // namespace zorvan

@@ -1,0 +1,183 @@
+#include "network/connection/ZorvanHttpConnection.h"
+
+#include <zorvan/ZorvanVersion.h>
+
+#include "core/device/Device.h"
+#include "network/connection/AnswerMapping.h"
+#include "network/connection/QueryString.h"
+#include "network/connection/RequestLogLine.h"
+#include "platform/runtime/RunLoop.h"
+
+namespace zorvan {
+
+namespace {
+
+// MIME types a non-empty answer may have. "keep-alive" has no subtype and so matches nothing,
+// as the services' clients have always had it.
+const std::vector<std::string> kAcceptableContentTypes = {"text/html", "application/json", "application/octet-stream",
+                                                          "keep-alive"};
+
+using Logger = std::shared_ptr<ZorvanLoggerProtocol>;
+using MimeType = std::shared_ptr<std::optional<std::string>>;
+
+void handleResponse(platform::HttpResult result, const Logger& logger, const MimeType& mimeType,
+                    const ZorvanHttpConnectionProtocol::Result& callback) {
+  if (auto* failure = std::get_if<platform::HttpFailure>(&result)) {
+    const Error error = answer::errorFromTransport(failure->description);
+    if (callback) callback(std::nullopt, error);
+    logger->verboseError("HTTP request error", error);
+    return;
+  }
+  auto& response = std::get<platform::HttpResponse>(result);
+  if (answer::isSuccessStatus(response.status)) {
+    *mimeType = response.mimeType.value_or("-");
+    auto dictionary = answer::parseBody(response.body, **mimeType, *logger);
+    if (callback) callback(dictionary, std::nullopt);
+    return;
+  }
+  const Error error = answer::errorFromBody(response.body, *logger);
+  logger->verboseError("HTTP request error", error);
+  if (callback) callback(std::nullopt, error);
+}
+
+void handleUploadResponse(platform::HttpResult result, const Logger& logger,
+                          const ZorvanHttpConnectionProtocol::UploadResult& callback) {
+  if (!callback) return;
+  if (auto* failure = std::get_if<platform::HttpFailure>(&result)) {
+    if (failure->kind == platform::HttpFailure::Kind::fileRead) {
+      const Error error("NSPOSIXErrorDomain", failure->errorNumber,
+                        Value{{kLocalizedDescriptionKey, failure->description}});
+      logger->verboseError("", error);
+      callback(error);
+      return;
+    }
+    callback(answer::errorFromTransport(failure->description));
+    return;
+  }
+  auto& response = std::get<platform::HttpResponse>(result);
+  if (response.status == 201) {
+    callback(std::nullopt);
+  } else {
+    callback(answer::errorFromBody(response.body, *logger));
+  }
+}
+
+}  // namespace
+
+ZorvanHttpConnection::ZorvanHttpConnection(std::shared_ptr<ZorvanLoggerProtocol> logger,
+                                           std::shared_ptr<ZorvanConnectionManagerProtocol> connectionManager,
+                                           std::shared_ptr<platform::HttpClient> client)
+    : logger_(std::move(logger)),
+      connectionManager_(std::move(connectionManager)),
+      client_(client ? std::move(client) : platform::httpClient()) {}
+
+void ZorvanHttpConnection::setTimeouts(Timeouts timeouts) {
+  std::lock_guard lock(timeoutsMutex_);
+  timeouts_ = timeouts;
+}
+
+platform::HttpRequest ZorvanHttpConnection::baseRequest(const std::optional<std::string>& token) const {
+  platform::HttpRequest request;
+  {
+    std::lock_guard lock(timeoutsMutex_);
+    request.connectTimeout = timeouts_.connect;
+    request.totalTimeout = timeouts_.total;
+  }
+  if (token) request.headers.emplace_back("Authorization", "Bearer " + *token);
+  return request;
+}
+
+bool ZorvanHttpConnection::refuseWithoutNetwork(const std::function<void(const Error&)>& report) {
+  if (connectionManager_->internetConnected()) return false;
+  const Error error = answer::noConnectionError();
+  logger_->verboseError("HTTP error", error);
+  // At once and on the calling thread: the caller learns before execute returns.
+  report(error);
+  return true;
+}
+
+void ZorvanHttpConnection::execute(const std::string& address, const std::optional<std::string>& token,
+                                   const std::optional<Value>& parameters, const std::string& method, Result result) {
+  if (refuseWithoutNetwork([&](const Error& e) {
+        if (result) result(std::nullopt, e);
+      })) {
+    return;
+  }
+  logger_->verbose(requestLogLine(address, parameters));
+
+  platform::HttpRequest request = baseRequest(token);
+  request.headers.insert(request.headers.begin(), {"SDK-Version", kZorvanSdkVersion});
+  request.acceptableContentTypes = kAcceptableContentTypes;
+  if (method == "POST" || method == "DELETE") {
+    request.method = method;
+    request.url = address;
+    if (parameters) {
+      std::optional<std::string> failure;
+      if (!parameters->is_object()) {
+        failure = "the parameters are not a dictionary";
+      } else {
+        try {
+          request.body = parameters->dump();
+        } catch (const Value::exception& e) {
+          failure = std::string("the parameters cannot be encoded as JSON: ") + e.what();
+        }
+      }
+      if (failure) {
+        platform::dispatchMain([failure = *failure, logger = logger_, mimeType = mimeType_, result] {
+          handleResponse(platform::HttpFailure{platform::HttpFailure::Kind::transport, failure, 0}, logger, mimeType,
+                         result);
+        });
+        return;
+      }
+      request.headers.emplace_back("Content-Type", "application/json");
+    }
+  } else {
+    request.method = "GET";
+    request.url = address + queryString(parameters);
+  }
+  send(std::move(request), std::move(result));
+}
+
+void ZorvanHttpConnection::send(platform::HttpRequest request, Result result) {
+  client_->send(std::move(request), [logger = logger_, mimeType = mimeType_, result = std::move(result)](
+                                        platform::HttpResult answer) mutable {
+    platform::dispatchMain([answer = std::move(answer), logger = std::move(logger), mimeType = std::move(mimeType),
+                            result = std::move(result)]() mutable {
+      handleResponse(std::move(answer), logger, mimeType, result);
+    });
+  });
+}
+
+void ZorvanHttpConnection::upload(const std::string& address, const std::optional<std::string>& token,
+                                  const std::string& filePath, UploadResult result) {
+  if (refuseWithoutNetwork([&](const Error& e) {
+        if (result) result(e);
+      })) {
+    return;
+  }
+  logger_->verbose(requestLogLine(address, std::nullopt));
+
+  // No "SDK-Version" here: the log service takes only the token.
+  platform::HttpRequest request = baseRequest(token);
+  request.method = "POST";
+  request.url = address;
+  platform::HttpFormPart file;
+  file.name = "file";
+  file.fileName = "file";
+  file.contentType = "text/plain";
+  file.filePath = filePath;  // read by the client, off the caller's thread
+  request.formParts.push_back(std::move(file));
+  if (auto id = deviceId()) {
+    platform::HttpFormPart device;
+    device.name = "device_id";
+    device.data = *id;
+    request.formParts.push_back(std::move(device));
+  }
+  client_->send(std::move(request), [logger = logger_, result = std::move(result)](platform::HttpResult answer) mutable {
+    platform::dispatchMain([answer = std::move(answer), logger = std::move(logger), result = std::move(result)]() mutable {
+      handleUploadResponse(std::move(answer), logger, result);
+    });
+  });
+}
+
+}  // namespace zorvan
