@@ -107,6 +107,8 @@ CurlHttpClient::CurlHttpClient(Options options) : options_(options) {
 
 CurlHttpClient::~CurlHttpClient() {
   shutdown();
+  // Shut down from its own worker: the worker has been told to end; wait for it here.
+  if (thread_.joinable()) thread_.join();
   if (multi_) curl_multi_cleanup(multi_);
 }
 
@@ -123,26 +125,21 @@ HttpClient::RequestId CurlHttpClient::send(HttpRequest request, Completion compl
       pending_.push_back(std::move(transfer));
       // The thread starts with the first request, so an unused client costs nothing.
       if (!thread_.joinable()) thread_ = std::thread([this] { work(); });
+      wakeLocked();
     }
   }
-  if (transfer) {
-    // Shut down: fail at once, outside the lock.
-    if (transfer->completion) {
-      transfer->completion(HttpFailure{HttpFailure::Kind::transport, "the HTTP client is shut down", 0});
-    }
-    return id;
+  // Shut down: fail at once, outside the lock.
+  if (transfer && transfer->completion) {
+    transfer->completion(HttpFailure{HttpFailure::Kind::transport, "the HTTP client is shut down", 0});
   }
-  wake();
   return id;
 }
 
 void CurlHttpClient::cancel(RequestId id) {
-  {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    cancels_.push_back(id);
-  }
-  wake();
+  std::lock_guard lock(mutex_);
+  if (stopping_) return;
+  cancels_.push_back(id);
+  wakeLocked();
 }
 
 void CurlHttpClient::shutdown() {
@@ -150,19 +147,25 @@ void CurlHttpClient::shutdown() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread.swap(thread_);
+    if (thread_.joinable()) {
+      // Called from a completion on the worker itself: the worker ends on its own.
+      if (thread_.get_id() == std::this_thread::get_id()) return;
+      thread.swap(thread_);
+    }
+    wakeLocked();
   }
-  wake();
   if (thread.joinable()) thread.join();
-  // Requests that never reached the worker are dropped here.
+  // Requests that never reached the worker are dropped here, and the kept-alive connections closed.
   std::deque<std::unique_ptr<Transfer>> dropped;
   {
     std::lock_guard lock(mutex_);
     dropped.swap(pending_);
+    if (multi_) curl_multi_cleanup(multi_);
+    multi_ = nullptr;
   }
 }
 
-void CurlHttpClient::wake() {
+void CurlHttpClient::wakeLocked() {
   if (multi_) curl_multi_wakeup(multi_);
 }
 

@@ -40,7 +40,8 @@ class CurlHttpClient final : public HttpClient {
   void work();
   void start(std::unique_ptr<Transfer> transfer);
   void finish(Transfer& transfer, int curlCode);
-  void wake();
+  // Under mutex_: the multi handle outlives the worker only until shutdown() cleans it up.
+  void wakeLocked();
 
   const Options options_;
   CURLM* multi_ = nullptr;

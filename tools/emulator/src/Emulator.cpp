@@ -121,6 +121,10 @@ int Emulator::start(int port) {
   }
   server->http.new_task_queue = [] { return new httplib::ThreadPool(16); };
   server->http.set_keep_alive_max_count(100000);
+  // Idle kept-alive connections hold a server thread until this passes, stop() included.
+  server->http.set_keep_alive_timeout(1);
+  // Headers and body go out in separate writes; without this each answer waits for a delayed ACK.
+  server->http.set_tcp_nodelay(true);
   auto handler = [s](const httplib::Request& in, httplib::Response& out) { s->handle(in, out); };
   server->http.Get(".*", handler);
   server->http.Post(".*", handler);
