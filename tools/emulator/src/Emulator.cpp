@@ -8,10 +8,14 @@
 #include <mutex>
 #include <thread>
 
+#include "SelfSignedCertificate.h"
+
 namespace zorvan::emulator {
 
 struct Emulator::Server {
-  httplib::Server http;
+  std::unique_ptr<httplib::Server> owned;
+  httplib::Server& http;
+  explicit Server(std::unique_ptr<httplib::Server> server) : owned(std::move(server)), http(*owned) {}
   std::thread thread;
 };
 
@@ -73,6 +77,7 @@ struct Emulator::State {
   void handle(const httplib::Request& in, httplib::Response& out) {
     Request request;
     request.method = in.method;
+    request.remotePort = in.remote_port;
     request.path = in.path;
     request.target = in.target;
     auto q = in.target.find('?');
@@ -111,9 +116,20 @@ Emulator::Emulator()
 
 Emulator::~Emulator() { stop(); }
 
-int Emulator::start(int port) {
+int Emulator::start(int port) { return listen(std::make_unique<httplib::Server>(), port, "http"); }
+
+int Emulator::startTls(int port) {
+  auto certificate = SelfSignedCertificate::make();
+  if (!certificate.certificate) return -1;
+  // The server copies the certificate and key into its own TLS context.
+  auto server = std::make_unique<httplib::SSLServer>(certificate.certificate.get(), certificate.key.get());
+  if (!server->is_valid()) return -1;
+  return listen(std::move(server), port, "https");
+}
+
+int Emulator::listen(std::unique_ptr<httplib::Server> http, int port, const std::string& scheme) {
   if (server_) return port_;
-  auto server = std::make_unique<Server>();
+  auto server = std::make_unique<Server>(std::move(http));
   State* s = state_.get();
   {
     std::lock_guard lock(s->mutex);
@@ -139,12 +155,13 @@ int Emulator::start(int port) {
     bound = port;
   }
   if (bound <= 0) return -1;
-  httplib::Server* http = &server->http;
-  server->thread = std::thread([http] { http->listen_after_bind(); });
+  httplib::Server* running = &server->http;
+  server->thread = std::thread([running] { running->listen_after_bind(); });
   // stop() is only heard once the server runs.
   for (int i = 0; i < 5000 && !server->http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   server_ = std::move(server);
   port_ = bound;
+  scheme_ = scheme;
   return port_;
 }
 
@@ -161,7 +178,7 @@ void Emulator::stop() {
   port_ = -1;
 }
 
-std::string Emulator::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string Emulator::baseUrl() const { return scheme_ + "://127.0.0.1:" + std::to_string(port_); }
 
 Json Emulator::settingsJson() const {
   Json settings = Json::object();

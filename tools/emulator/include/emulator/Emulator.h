@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace httplib {
+class Server;
+}
+
 #include "emulator/AccountService.h"
 #include "emulator/BillingService.h"
 #include "emulator/Fault.h"
@@ -28,6 +32,8 @@ class Emulator {
   // Listens on 127.0.0.1 (port 0: an ephemeral one) and serves on a thread of its own.
   // Answers the port, or -1 when it cannot listen.
   int start(int port = 0);
+  // The same over TLS, with a self-signed certificate that no client trusts (a hostile host).
+  int startTls(int port = 0);
   // Ends delays in progress, stops serving and joins the server's threads.
   void stop();
   int port() const { return port_; }
@@ -57,6 +63,8 @@ class Emulator {
   struct Server;
   struct State;
 
+  int listen(std::unique_ptr<httplib::Server> http, int port, const std::string& scheme);
+
   std::shared_ptr<AccountService> account_;
   std::shared_ptr<BillingService> billing_;
   std::shared_ptr<MonitoringService> monitoring_;
@@ -67,6 +75,7 @@ class Emulator {
   std::unique_ptr<State> state_;
   std::unique_ptr<Server> server_;
   int port_ = -1;
+  std::string scheme_ = "http";
 };
 
 }  // namespace zorvan::emulator

@@ -30,6 +30,7 @@ struct Request {
   std::string body;
   std::vector<FormPart> parts;          // multipart form parts, when the body was a form
   std::vector<std::string> captures;    // the route pattern's groups
+  int remotePort = 0;                   // the client's port: one per connection it keeps
 
   // First header of that name (any case), or none.
   std::optional<std::string> header(const std::string& name) const;

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "core/settings/ServiceAddresses.h"
+#include "support/EmulatorFixture.h"
+
+namespace zorvan {
+namespace {
+
+using emulator::Fault;
+
+struct Answer {
+  std::optional<Value> dictionary;
+  std::optional<Error> error;
+  std::int64_t code() const { return error ? error->code() : 0; }
+  std::string text(const char* key) const {
+    return dictionary && dictionary->contains(key) && (*dictionary)[key].is_string() ? (*dictionary)[key].get<std::string>()
+                                                                                      : "";
+  }
+  std::int64_t number(const char* key) const {
+    return dictionary && dictionary->contains(key) && (*dictionary)[key].is_number_integer()
+               ? (*dictionary)[key].get<std::int64_t>()
+               : -1;
+  }
+};
+
+class EmulatorTest : public testing::EmulatorFixture {
+ protected:
+  Answer call(const std::string& method, const std::string& path, const std::optional<std::string>& token = std::nullopt,
+              const std::optional<Value>& parameters = std::nullopt) {
+    Answer answer;
+    bool done = false;
+    connection_->execute(emulator_.baseUrl() + path, token, parameters, method,
+                         [&](const std::optional<Value>& d, const std::optional<Error>& e) {
+                           answer = {d, e};
+                           done = true;
+                         });
+    EXPECT_TRUE(waitFor(done)) << path;
+    return answer;
+  }
+  Answer guest(const std::string& device, const std::string& path = "/account/api/auth/signin") {
+    return call("POST", path, std::nullopt, Value{{"grant_type", "device"}, {"client_id", "c"}, {"device_id", device}});
+  }
+  Answer social(const std::string& providerToken, bool binding, const std::string& device = "D-1") {
+    return call("POST", "/account/api/auth/signin", std::nullopt,
+                Value{{"grant_type", "social"}, {"client_id", "c"}, {"device_id", device}, {"provider", "vkontakte:7"},
+                      {"token", providerToken}, {"is_binding", binding}, {"device_name", "iPhone / 17.4"}});
+  }
+};
+
+TEST_F(EmulatorTest, SettingsPointEveryServiceAtTheEmulator) {
+  const auto settings = emulator_.settingsJson();
+  const auto addresses = ServiceAddresses::fromJson(settings);
+  const std::string base = emulator_.baseUrl();
+  for (const auto& address : {addresses.accountDev, addresses.accountProd, addresses.portalDev, addresses.portalProd,
+                              addresses.geoip, addresses.billingDev, addresses.billingProd, addresses.monitoring,
+                              addresses.parameters}) {
+    EXPECT_EQ(address.rfind(base + "/", 0), 0u) << address;
+  }
+  EXPECT_EQ(addresses.accountProd, base + "/account/api/");
+  EXPECT_EQ(addresses.geoip, base + "/geoip");
+}
+
+TEST_F(EmulatorTest, AccountServiceKeepsGuestsTokensAndDeletions) {
+  auto first = guest("D-1");
+  auto again = guest("D-1", "/account-dev/api/auth/signin");
+  ASSERT_FALSE(first.error);
+  EXPECT_EQ(first.number("expires_in"), 3600);
+  EXPECT_NE(first.text("access_token"), again.text("access_token"));
+  const std::string token = first.text("access_token");
+
+  auto account = call("GET", "/account/api/auth/user_game", token);
+  EXPECT_EQ(account.number("portal_id"), 0);
+  const auto userGameId = account.number("user_game_id");
+  EXPECT_EQ(call("GET", "/account-dev/api/auth/user_game", again.text("access_token")).number("user_game_id"), userGameId);
+
+  struct Case {
+    const char* name;
+    std::function<Answer()> run;
+    std::int64_t code;
+  } cases[] = {
+      {"no token", [&] { return call("GET", "/account/api/auth/user_game"); }, 12},
+      {"unknown token", [&] { return call("GET", "/account/api/auth/user_game", "nope"); }, 12},
+      {"flash token", [&] { return call("POST", "/account/api/auth/mobile_flash", token); }, 0},
+      {"flash token without token", [&] { return call("POST", "/account/api/auth/mobile_flash"); }, 12},
+      {"progress deletion", [&] { return call("DELETE", "/account/api/auth/user_game/unbind", token); }, 0},
+      {"guest without device id", [&] { return guest(""); }, 400},
+      {"deletion without client id", [&] { return call("DELETE", "/account/api/auth/user_game", token); }, 400},
+      {"sign-out", [&] { return call("DELETE", "/account/api/auth/logout", again.text("access_token")); }, 0},
+      {"token after sign-out", [&] { return call("GET", "/account/api/auth/user_game", again.text("access_token")); }, 12},
+      {"deletion", [&] { return call("DELETE", "/account/api/auth/user_game", token, Value{{"client_id", "c"}}); }, 0},
+      {"token after deletion", [&] { return call("GET", "/account/api/auth/user_game", token); }, 12},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.run().code(), c.code) << c.name;
+  EXPECT_EQ(emulator_.account().account(userGameId)->progressResets, 1);
+
+  // The device starts over with a new guest.
+  auto fresh = call("GET", "/account/api/auth/user_game", guest("D-1").text("access_token"));
+  EXPECT_NE(fresh.number("user_game_id"), userGameId);
+}
+
+TEST_F(EmulatorTest, SocialSignInBindsTheGuestOnce) {
+  const auto guestId = call("GET", "/account/api/auth/user_game", guest("D-1").text("access_token")).number("user_game_id");
+  auto bound = social("vk-token-1", true);
+  auto account = call("GET", "/account/api/auth/user_game", bound.text("access_token"));
+  EXPECT_EQ(account.number("user_game_id"), guestId);
+  EXPECT_NE(account.number("portal_id"), 0);
+
+  // Signing in with the same provider token again finds the same account.
+  auto again = call("GET", "/account/api/auth/user_game", social("vk-token-1", false, "D-9").text("access_token"));
+  EXPECT_EQ(again.number("user_game_id"), guestId);
+
+  // Another device's guest cannot take a social account that is bound already.
+  guest("D-2");
+  EXPECT_EQ(social("vk-token-1", true, "D-2").code(), 2022790);
+
+  emulator_.account().setBanned(guestId, true);
+  EXPECT_EQ(social("vk-token-1", false).code(), 20840);
+}
+
+TEST_F(EmulatorTest, BillingConfirmsOnceAndChecksTheOrdersToken) {
+  const Value purchase{{"productId", "gems"}, {"packageName", "com.game"}, {"token", "receipt-1"}, {"is_test", true}};
+  auto first = call("POST", "/billing/transactions", std::nullopt, purchase);
+  auto second = call("POST", "/billing-dev/transactions", std::nullopt, purchase);
+  EXPECT_EQ(first.number("transaction_id"), second.number("transaction_id"));
+  EXPECT_EQ(call("GET", "/billing/transactions/" + std::to_string(first.number("transaction_id"))).text("token"),
+            "receipt-1");
+  EXPECT_EQ(call("GET", "/billing/transactions/5").code(), 404);
+  EXPECT_EQ(call("POST", "/billing/transactions", std::nullopt, Value{{"productId", "gems"}}).code(), 400);
+
+  const std::string session = emulator_.account().signInGuest("D-1");
+  const Value order{{"productId", "gems"}, {"packageName", "com.game"}, {"serverId", 1}, {"gameId", 2}};
+  EXPECT_FALSE(call("POST", "/billing/internal_order?access_token=" + session, std::nullopt, order).text("payment_token").empty());
+  EXPECT_EQ(call("POST", "/billing/internal_order?access_token=forged", std::nullopt, order).code(), 12);
+  EXPECT_EQ(emulator_.billing().orders().size(), 1u);
+  EXPECT_TRUE(emulator_.billing().transactions().front().isTest);
+}
+
+TEST_F(EmulatorTest, SmallServicesAndFaults) {
+  emulator_.geoip().setCountry("DE");
+  emulator_.parameters().setParameterSet("MyGame", Value{{"ZorvanSkinName", "night"}});
+  EXPECT_EQ(call("GET", "/geoip").dictionary, (Value{{"data", "DE"}}));
+  EXPECT_EQ(call("GET", "/params/api/get/MyGame_ios_params").dictionary, (Value{{"ZorvanSkinName", "night"}}));
+  EXPECT_EQ(call("GET", "/params/api/get/Other_ios_params").code(), 404);
+  EXPECT_EQ(call("GET", "/portal/users/social-friends/").dictionary, (Value{{"data", Value::array()}}));
+  EXPECT_FALSE(call("POST", "/monitoring/events", std::nullopt, Value{{"event_type", "e"}}).error);
+  EXPECT_EQ(emulator_.monitoring().events().size(), 1u);
+  EXPECT_EQ(call("GET", "/unknown").code(), 404);
+
+  // A fault for one answer, then the service again; a content-type fault keeps the service's body.
+  auto once = Fault::error(503, 1, "busy");
+  once.times = 1;
+  emulator_.setFault("/geoip", once);
+  EXPECT_EQ(call("GET", "/geoip").code(), 1);
+  EXPECT_EQ(call("GET", "/geoip").dictionary, (Value{{"data", "DE"}}));
+  emulator_.setFault("/geoip", Fault::wrongContentType("application/json"));
+  EXPECT_EQ(call("GET", "/geoip").dictionary, std::nullopt);  // "DE" is no JSON
+  emulator_.setFault("/monitoring/events", Fault::error(500, 2, "down"));
+  EXPECT_EQ(call("POST", "/monitoring/events", std::nullopt, Value{{"event_type", "e"}}).code(), 2);
+  EXPECT_EQ(emulator_.monitoring().events().size(), 1u);  // the service did not run
+
+  EXPECT_EQ(emulator_.requests().size(), 10u);  // every request is recorded, failures included
+}
+
+}  // namespace
+}  // namespace zorvan

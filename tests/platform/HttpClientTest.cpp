@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+
+#include "emulator/Emulator.h"
+#include "platform/http/CurlHttpClient.h"
+#include "platform/network/Reachability.h"
+
+namespace zorvan::platform {
+namespace {
+
+using emulator::Fault;
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_GT(emulator_.start(), 0); }
+  void TearDown() override {
+    client_.reset();
+    emulator_.stop();
+  }
+
+  HttpResult send(HttpRequest request, CurlHttpClient& client) {
+    std::promise<HttpResult> promise;
+    auto future = promise.get_future();
+    client.send(std::move(request), [&promise](HttpResult r) { promise.set_value(std::move(r)); });
+    EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    return future.get();
+  }
+  HttpResult send(HttpRequest request) { return send(std::move(request), *client_); }
+
+  HttpRequest get(const std::string& path) {
+    HttpRequest r;
+    r.url = emulator_.baseUrl() + path;
+    return r;
+  }
+
+  emulator::Emulator emulator_;
+  std::unique_ptr<CurlHttpClient> client_ = std::make_unique<CurlHttpClient>();
+};
+
+TEST_F(HttpClientTest, KeepsOneConnectionAcrossRequests) {
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(std::holds_alternative<HttpResponse>(send(get("/geoip"))));
+  auto requests = emulator_.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].remotePort, requests[1].remotePort);
+  EXPECT_EQ(requests[1].remotePort, requests[2].remotePort);
+}
+
+TEST_F(HttpClientTest, RefusesWhatItShouldNotSendOrKeep) {
+  CurlHttpClient small(CurlHttpClient::Options{8});
+  emulator_.setFault("/big", Fault::answer(200, std::string(64, 'x')));
+  struct Case {
+    const char* name;
+    HttpRequest request;
+    std::string description;  // a part of the failure's text
+    CurlHttpClient* client;
+  } cases[] = {
+      {"header with a line break", [&] {
+         auto r = get("/geoip");
+         r.headers.emplace_back("Authorization", "Bearer a\r\nX-Injected: 1");
+         return r;
+       }(), "invalid header", client_.get()},
+      {"answer over the size limit", get("/big"), "larger than 8 bytes", &small},
+      {"scheme other than http", [] {
+         HttpRequest r;
+         r.url = "file:///etc/passwd";
+         return r;
+       }(), "", client_.get()},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = send(c.request, *c.client);
+    auto* failure = std::get_if<HttpFailure>(&result);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, HttpFailure::Kind::transport);
+    EXPECT_NE(failure->description.find(c.description), std::string::npos) << failure->description;
+  }
+  for (const auto& r : emulator_.requests()) EXPECT_FALSE(r.header("X-Injected"));
+}
+
+TEST_F(HttpClientTest, VerifiesTheServersCertificate) {
+  emulator::Emulator hostile;
+  ASSERT_GT(hostile.startTls(), 0);
+  auto request = get("/geoip");
+  request.url = hostile.baseUrl() + "/geoip";
+  auto result = send(request);
+  auto* failure = std::get_if<HttpFailure>(&result);
+  ASSERT_TRUE(failure);
+  EXPECT_NE(failure->description.find("certificate"), std::string::npos) << failure->description;
+  EXPECT_TRUE(hostile.requests().empty());
+}
+
+TEST_F(HttpClientTest, CancelCompletesOnceAndShutdownDrops) {
+  emulator_.setFault("/slow", Fault::delayed(std::chrono::seconds(5)));
+  std::promise<HttpResult> cancelled;
+  auto id = client_->send(get("/slow"), [&](HttpResult r) { cancelled.set_value(std::move(r)); });
+  while (emulator_.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  client_->cancel(id);
+  client_->cancel(id);  // a second cancel is ignored
+  auto future = cancelled.get_future();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+  auto result = future.get();
+  ASSERT_TRUE(std::holds_alternative<HttpFailure>(result));
+  EXPECT_EQ(std::get<HttpFailure>(result).kind, HttpFailure::Kind::cancelled);
+
+  std::atomic<int> calls{0};
+  for (int i = 0; i < 3; ++i) client_->send(get("/slow"), [&](HttpResult) { ++calls; });
+  client_->shutdown();
+  client_->shutdown();
+  EXPECT_EQ(calls.load(), 0);
+  bool failedAtOnce = false;
+  client_->send(get("/geoip"), [&](HttpResult r) { failedAtOnce = std::holds_alternative<HttpFailure>(r); });
+  EXPECT_TRUE(failedAtOnce);
+}
+
+TEST(ReachabilityTest, LoopbackHostsNeedNoNetwork) {
+  struct Case {
+    std::string address;
+    bool loopback;
+  } cases[] = {
+      {"http://127.0.0.1:8080/api/", true}, {"http://127.9.9.9/", true},         {"http://localhost/x", true},
+      {"http://LOCALHOST:1/", true},        {"http://[::1]:99/", true},          {"https://account.tarvo.games/api/", false},
+      {"http://10.0.0.1/", false},          {"http://128.0.0.1/", false},        {"not a url", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isLoopbackAddress(c.address), c.loopback) << c.address;
+
+  EXPECT_TRUE(isNetworkReachable({"http://127.0.0.1:1/", "http://localhost:2/"}));
+  setReachabilityOverride(false);
+  EXPECT_FALSE(isNetworkReachable({"http://127.0.0.1:1/"}));
+  setReachabilityOverride(true);
+  EXPECT_TRUE(isNetworkReachable({"https://account.tarvo.games/api/"}));
+  setReachabilityOverride(std::nullopt);
+}
+
+}  // namespace
+}  // namespace zorvan::platform
