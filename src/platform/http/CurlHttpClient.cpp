@@ -201,7 +201,6 @@ void CurlHttpClient::start(std::unique_ptr<Transfer> transfer) {
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(e, CURLOPT_USERAGENT, (std::string("Zorvan/") + kZorvanSdkVersion).c_str());
 
   for (const auto& [name, value] : r.headers) {

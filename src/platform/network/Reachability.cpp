@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace zorvan::platform {
 
@@ -19,6 +20,7 @@ std::atomic<int>& overrideState() {
   static auto* state = new std::atomic<int>(-1);
   return *state;
 }
+
 
 bool someInterfaceIsUp(bool& probed) {
   ifaddrs* list = nullptr;
@@ -35,6 +37,25 @@ bool someInterfaceIsUp(bool& probed) {
   }
   freeifaddrs(list);
   return up;
+}
+
+bool allLoopback(const std::vector<std::string>& addresses) {
+  if (addresses.empty()) return false;
+  // Parsing ten addresses costs more than the probe itself: remember the last answer for the
+  // last set of addresses (the addresses only, never the state of the network).
+  static auto* mutex = new std::mutex;
+  static auto* lastAddresses = new std::vector<std::string>;
+  static bool lastAnswer = false;
+  {
+    std::lock_guard lock(*mutex);
+    if (*lastAddresses == addresses) return lastAnswer;
+  }
+  bool answer = true;
+  for (const auto& address : addresses) answer = answer && isLoopbackAddress(address);
+  std::lock_guard lock(*mutex);
+  *lastAddresses = addresses;
+  lastAnswer = answer;
+  return answer;
 }
 
 }  // namespace
@@ -58,14 +79,11 @@ bool isLoopbackAddress(const std::string& address) {
 bool isNetworkReachable(const std::vector<std::string>& serviceAddresses) {
   const int forced = overrideState().load();
   if (forced >= 0) return forced == 1;
+  // Local services need no interface; that answer does not depend on the network's state.
+  if (allLoopback(serviceAddresses)) return true;
   bool probed = false;
-  if (someInterfaceIsUp(probed)) return true;
-  if (!probed) return true;
-  if (serviceAddresses.empty()) return false;
-  for (const auto& address : serviceAddresses) {
-    if (!isLoopbackAddress(address)) return false;
-  }
-  return true;
+  const bool up = someInterfaceIsUp(probed);
+  return up || !probed;
 }
 
 void setReachabilityOverride(std::optional<bool> reachable) {

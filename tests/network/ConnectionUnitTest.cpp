@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "core/logging/ZorvanLogger.h"
+#include "network/connection/ZorvanConnectionManager.h"
+#include "network/connection/ZorvanHttpConnection.h"
+#include "platform/http/RecordingHttpClient.h"
+#include "platform/network/Reachability.h"
+#include "support/RuntimeFixture.h"
+
+namespace zorvan {
+namespace {
+
+class ConnectionUnitTest : public testing::RuntimeFixture {
+ protected:
+  void SetUp() override {
+    RuntimeFixture::SetUp();
+    platform::setReachabilityOverride(true);
+  }
+  void TearDown() override {
+    platform::setReachabilityOverride(std::nullopt);
+    RuntimeFixture::TearDown();
+  }
+  std::shared_ptr<ZorvanHttpConnection> makeConnection() {
+    return std::make_shared<ZorvanHttpConnection>(std::make_shared<ZorvanLogger>(),
+                                                  std::make_shared<ZorvanConnectionManager>(), client_);
+  }
+  std::shared_ptr<platform::RecordingHttpClient> client_ = std::make_shared<platform::RecordingHttpClient>();
+};
+
+TEST_F(ConnectionUnitTest, RequestsCarryTheTimeoutsAndOnlyExecuteChecksContentTypes) {
+  auto connection = makeConnection();
+  connection->setTimeouts({std::chrono::milliseconds(1500), std::chrono::milliseconds(9000)});
+  connection->execute("http://h/a", std::nullopt, std::nullopt, "GET", nullptr);
+  connection->upload("http://h/mobile_log", std::nullopt, "/tmp/file", nullptr);
+  auto requests = client_->requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const auto& r : requests) {
+    EXPECT_EQ(r.connectTimeout, std::chrono::milliseconds(1500));
+    EXPECT_EQ(r.totalTimeout, std::chrono::milliseconds(9000));
+  }
+  EXPECT_EQ(requests[0].acceptableContentTypes,
+            (std::vector<std::string>{"text/html", "application/json", "application/octet-stream", "keep-alive"}));
+  EXPECT_TRUE(requests[1].acceptableContentTypes.empty());
+  ASSERT_FALSE(requests[1].formParts.empty());
+  EXPECT_EQ(requests[1].formParts[0].filePath, "/tmp/file");
+}
+
+TEST_F(ConnectionUnitTest, AnswerAfterTheConnectionIsGoneStillReachesTheCallerOnTheMainQueue) {
+  auto connection = makeConnection();
+  int calls = 0;
+  std::optional<Value> received;
+  connection->execute("http://h/a", std::nullopt, std::nullopt, "GET",
+                      [&](const std::optional<Value>& dictionary, const std::optional<Error>&) {
+                        ++calls;
+                        received = dictionary;
+                      });
+  connection.reset();
+  const auto ids = client_->pendingIds();
+  ASSERT_EQ(ids.size(), 1u);
+  // The client answers on a thread of its own.
+  std::thread([&] {
+    client_->answer(ids[0], platform::HttpResponse{200, "application/json", {}, R"({"ok":true})"});
+  }).join();
+  EXPECT_EQ(calls, 0);  // not before the main queue runs
+  drainMain();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(received, (Value{{"ok", true}}));
+  EXPECT_TRUE(log_->contains("Zorvan HTTP request http://h/a?"));
+}
+
+}  // namespace
+}  // namespace zorvan
