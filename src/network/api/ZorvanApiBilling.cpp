@@ -6,7 +6,7 @@
 #include <zorvan/ZorvanRequest.h>
 
 #include "core/settings/ServiceAddresses.h"
-#include "network/connection/QueryString.h"
+#include "platform/url/PercentEncoding.h"
 
 namespace zorvan {
 
@@ -62,7 +62,7 @@ std::shared_ptr<ZorvanRequestProtocol> ZorvanApiBilling::internalOrder(const std
                    {"gameId", userGameId},   {"locale", "en"},             {"source", "xsolla"}};
   // Encoded, so a token cannot add query items or end the address.
   return std::make_shared<ZorvanRequest>(std::make_shared<ZorvanModelXsollaPurchase>(), connection_,
-                                         url() + "internal_order?access_token=" + percentEncode(token),
+                                         url() + "internal_order?access_token=" + platform::percentEncodeQueryComponent(token),
                                          std::move(parameters), "POST", std::nullopt);
 }
 

@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include <zorvan/Value.h>
 
@@ -16,8 +15,5 @@ std::string queryString(const std::optional<Value>& parameters);
 // A value's plain text: text unchanged, numbers in decimal, Booleans as "true"/"false",
 // arrays and dictionaries as JSON.
 std::string queryValueText(const Value& value);
-
-// Every byte outside A-Z a-z 0-9 - . _ ~ as %XX.
-std::string percentEncode(std::string_view text);
 
 }  // namespace zorvan

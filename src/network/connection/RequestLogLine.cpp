@@ -5,6 +5,7 @@
 #include <array>
 
 #include "network/connection/QueryString.h"
+#include "platform/url/PercentEncoding.h"
 
 namespace zorvan {
 
@@ -13,24 +14,6 @@ constexpr std::array<std::string_view, 8> kSecretKeys = {
     "access_token", "token", "purchase_token", "session_secret_key", "client_secret", "secret", "password", "receipt",
 };
 
-std::string percentDecode(std::string_view text) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
 }  // namespace
 
 bool isSecretKey(std::string_view key) {
@@ -68,7 +51,7 @@ std::string maskedAddress(const std::string& address) {
     auto end = query.find('&', start);
     std::string item = query.substr(start, end == std::string::npos ? std::string::npos : end - start);
     auto eq = item.find('=');
-    if (eq != std::string::npos && isSecretKey(percentDecode(item.substr(0, eq)))) item.erase(eq + 1);
+    if (eq != std::string::npos && isSecretKey(platform::percentDecode(item.substr(0, eq)).value_or(item.substr(0, eq)))) item.erase(eq + 1);
     out += item;
     if (end == std::string::npos) break;
     out += '&';

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "JsonFields.h"
 #include "RandomToken.h"
 
 namespace zorvan::emulator {
@@ -13,12 +14,6 @@ const std::string kPrefix = "/account(?:-dev)?/api/";
 Response invalidToken() { return Response::error(401, AccountService::kInvalidToken, "invalid token"); }
 Response badRequest(const std::string& message) {
   return Response::error(400, AccountService::kBadRequest, message);
-}
-
-std::optional<std::string> textField(const Json& body, const char* key) {
-  auto it = body.find(key);
-  if (it == body.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
-  return it->get<std::string>();
 }
 
 Json accountJson(const AccountService::Account& a) {

@@ -1,17 +1,12 @@
 #include "emulator/BillingService.h"
 
+#include "JsonFields.h"
 #include "RandomToken.h"
 
 namespace zorvan::emulator {
 
 namespace {
 const std::string kPrefix = "/billing(?:-dev)?/";
-
-std::optional<std::string> textField(const Json& body, const char* key) {
-  auto it = body.find(key);
-  if (it == body.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
-  return it->get<std::string>();
-}
 
 Response badRequest(const std::string& message) { return Response::error(400, 400, message); }
 }  // namespace
