@@ -45,53 +45,101 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
   return size * count;
 }
 
-void BM_RawCurlEasy(benchmark::State& state) {
-  CURL* easy = curl_easy_init();
-  std::string body;
-  const std::string url = gEmulator->baseUrl() + kPath + "?";
-  setAnswerTime(state);
-  curl_slist* headers = nullptr;
-  headers = curl_slist_append(headers, "SDK-Version: 1.54.5");
-  headers = curl_slist_append(headers, ("Authorization: Bearer " + gToken).c_str());
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-  for (auto _ : state) {
-    body.clear();
-    if (curl_easy_perform(easy) != CURLE_OK) state.SkipWithError("request failed");
-    benchmark::DoNotOptimize(body);
+// The same GET with the same headers on one kept-alive easy handle, answered on this thread.
+class RawRequest {
+ public:
+  RawRequest() : url_(gEmulator->baseUrl() + kPath + "?") {
+    headers_ = curl_slist_append(headers_, "SDK-Version: 1.54.5");
+    headers_ = curl_slist_append(headers_, ("Authorization: Bearer " + gToken).c_str());
+    curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
   }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(easy);
-}
+  ~RawRequest() {
+    curl_slist_free_all(headers_);
+    curl_easy_cleanup(easy_);
+  }
+  bool run() {
+    body_.clear();
+    return curl_easy_perform(easy_) == CURLE_OK && !body_.empty();
+  }
 
-void BM_ZorvanRequest(benchmark::State& state) {
-  auto client = std::make_shared<platform::CurlHttpClient>();
-  auto connection = std::make_shared<ZorvanHttpConnection>(std::make_shared<ZorvanLogger>(),
-                                                           std::make_shared<ZorvanConnectionManager>(), client);
-  ZorvanApiAuth auth(std::make_shared<ProductionMode>(), connection);
-  const ZorvanToken token(gToken, 0, 0);
-  auto& loop = platform::RunLoop::main();
-  loop.attachCurrentThread();
-  setAnswerTime(state);
-  for (auto _ : state) {
+ private:
+  std::string url_;
+  std::string body_;
+  CURL* easy_ = curl_easy_init();
+  curl_slist* headers_ = nullptr;
+};
+
+// The account request as the library makes it, run until its completion on the main queue.
+class LibraryRequest {
+ public:
+  LibraryRequest()
+      : client_(std::make_shared<platform::CurlHttpClient>()),
+        auth_(std::make_shared<ProductionMode>(),
+              std::make_shared<ZorvanHttpConnection>(std::make_shared<ZorvanLogger>(),
+                                                     std::make_shared<ZorvanConnectionManager>(), client_)),
+        token_(gToken, 0, 0) {
+    platform::RunLoop::main().attachCurrentThread();
+  }
+  ~LibraryRequest() { client_->shutdown(); }
+  bool run() {
     bool done = false;
     std::int64_t userGameId = 0;
-    auth.getAccount(token)->execute([&](const std::shared_ptr<ZorvanModel>& model, const std::optional<Error>& error) {
+    auth_.getAccount(token_)->execute([&](const std::shared_ptr<ZorvanModel>& model, const std::optional<Error>& error) {
       done = true;
       if (auto account = std::dynamic_pointer_cast<ZorvanModelAccount>(model); account && !error) {
         userGameId = account->userGameId();
       }
     });
-    loop.runUntil([&] { return done; }, std::chrono::seconds(10));
-    if (userGameId == 0) state.SkipWithError("request failed");
+    platform::RunLoop::main().runUntil([&] { return done; }, std::chrono::seconds(10));
+    return userGameId != 0;
   }
-  client->shutdown();
+
+ private:
+  std::shared_ptr<platform::CurlHttpClient> client_;
+  ZorvanApiAuth auth_;
+  ZorvanToken token_;
+};
+
+template <class Request>
+void BM_RoundTrip(benchmark::State& state) {
+  Request request;
+  setAnswerTime(state);
+  for (auto _ : state) {
+    if (!request.run()) state.SkipWithError("request failed");
+  }
 }
 
-BENCHMARK(BM_RawCurlEasy)->Arg(0)->Arg(5)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_ZorvanRequest)->Arg(0)->Arg(5)->UseRealTime()->MinTime(2.0);
+// Both kinds in turns, so a busy machine slows them alike; the counters give each one's mean
+// round trip and the library's overhead relative to the raw request.
+void BM_Interleaved(benchmark::State& state) {
+  RawRequest raw;
+  LibraryRequest library;
+  setAnswerTime(state);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration rawTime{}, libraryTime{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    if (!raw.run()) state.SkipWithError("raw request failed");
+    auto t1 = Clock::now();
+    if (!library.run()) state.SkipWithError("library request failed");
+    auto t2 = Clock::now();
+    rawTime += t1 - t0;
+    libraryTime += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double rawUs = std::chrono::duration<double, std::micro>(rawTime).count() / n;
+  const double libraryUs = std::chrono::duration<double, std::micro>(libraryTime).count() / n;
+  state.counters["raw_us"] = rawUs;
+  state.counters["library_us"] = libraryUs;
+  state.counters["overhead_pct"] = 100.0 * (libraryUs - rawUs) / rawUs;
+}
+
+BENCHMARK_TEMPLATE(BM_RoundTrip, RawRequest)->Name("BM_RawCurlEasy")->Arg(0)->Arg(5)->UseRealTime()->MinTime(2.0);
+BENCHMARK_TEMPLATE(BM_RoundTrip, LibraryRequest)->Name("BM_ZorvanRequest")->Arg(0)->Arg(5)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Interleaved)->Arg(0)->Arg(5)->Arg(20)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
 
