@@ -22,6 +22,7 @@ constexpr Field kFields[] = {
     {"billingProd", &ServiceAddresses::billingProd}, {"monitoring", &ServiceAddresses::monitoring},
     {"parameters", &ServiceAddresses::parameters},   {"skins", &ServiceAddresses::skins},
     {"signUp", &ServiceAddresses::signUp},           {"signUpBlank", &ServiceAddresses::signUpBlank},
+    {"documents", &ServiceAddresses::documents},
 };
 
 ServiceAddresses loadFromEnvironment() {
@@ -59,9 +60,10 @@ ServiceAddresses ServiceAddresses::defaults() {
   a.billingProd = "https://billing.tarvo.games/";
   a.monitoring = "https://monitoring.tarvo.games/";
   a.parameters = "https://params.tarvo.games/";
-  a.skins = "https://skins.tarvo.games/";
+  a.skins = "https://skins.tarvo.games/ui/";
   a.signUp = "https://id.tarvo.games";
   a.signUpBlank = "https://id.tarvo.games/blank";
+  a.documents = "https://tarvo.games/docs/mobile";
   return a;
 }
 

@@ -20,9 +20,10 @@ struct ServiceAddresses {
   std::string billingProd;     // billing service, production; ends with "/"
   std::string monitoring;      // monitoring service; ends with "/"
   std::string parameters;      // parameter service; "api/get/<name>_ios_params" is appended
-  std::string skins;           // skin service: style files and images per skin name; ends with "/"
+  std::string skins;           // skin service: style files and images per skin name; ends with "/ui/"
   std::string signUp;          // own-account sign-in service base (no trailing "/")
   std::string signUpBlank;     // the sign-in service's blank result page
+  std::string documents;       // the publisher's documents page: the licence agreement when none is configured
 
   // The built-in production and development hosts.
   static ServiceAddresses defaults();

@@ -1,5 +1,8 @@
 #include "platform/graphics/GraphicsFont.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace zorvan::platform {
 
 namespace {
@@ -84,6 +87,18 @@ std::optional<GraphicsFont> GraphicsFont::fromData(const std::vector<std::uint8_
     }
   }
   return std::nullopt;
+}
+
+std::optional<GraphicsFont> GraphicsFont::fromFile(const std::string& path) {
+  constexpr std::streamoff kLargestFont = 64 * 1024 * 1024;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return std::nullopt;
+  const std::streamoff size = in.tellg();
+  if (size <= 0 || size > kLargestFont) return std::nullopt;
+  in.seekg(0);
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(data.data()), size)) return std::nullopt;
+  return fromData(data);
 }
 
 }  // namespace zorvan::platform

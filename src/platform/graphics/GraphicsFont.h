@@ -13,6 +13,8 @@ class GraphicsFont {
  public:
   // None when the bytes are not a font with a PostScript name.
   static std::optional<GraphicsFont> fromData(const std::vector<std::uint8_t>& data);
+  // None when the file cannot be read or is not a font.
+  static std::optional<GraphicsFont> fromFile(const std::string& path);
 
   const std::string& postScriptName() const { return postScriptName_; }
 

@@ -49,7 +49,7 @@ class UiView : public std::enable_shared_from_this<UiView> {
   bool translatesAutoresizingMaskIntoConstraints() const { return translatesAutoresizingMask_; }
   void setTranslatesAutoresizingMaskIntoConstraints(bool value) { translatesAutoresizingMask_ = value; }
 
-  // Adds each constraint to its first view.
+  // Adds each constraint to its first view (once: activating it again changes nothing).
   static void activate(const std::vector<LayoutConstraint>& constraints);
   const std::vector<LayoutConstraint>& constraints() const { return constraints_; }
 

@@ -13,8 +13,9 @@ class FontLoader {
   virtual ~FontLoader() = default;
 };
 
-// Registers a font of the library's resource bundle; a failure is logged.
-// Stand-in until the presentation shell is built: the call is only recorded.
+// Registers the font "<fontName>.ttf" of the library's resource bundle under its PostScript name.
+// A missing file or one that is not a font is skipped silently; a font already registered is
+// logged as a failure.
 void registerFont(const std::string& fontName, ZorvanBundleProtocol& bundle, ZorvanLoggerProtocol& logger);
 
 }  // namespace zorvan

@@ -1,0 +1,9 @@
+#include "screens/account/AuthViewModel.h"
+
+namespace zorvan {
+
+AuthViewModel::AuthViewModel(bool isBinding) : isBinding(isBinding) {
+  resolveBundle();
+}
+
+}  // namespace zorvan

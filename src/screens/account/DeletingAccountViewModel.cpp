@@ -1,0 +1,9 @@
+#include "screens/account/DeletingAccountViewModel.h"
+
+namespace zorvan {
+
+DeletingAccountViewModel::DeletingAccountViewModel() {
+  resolveBundle();
+}
+
+}  // namespace zorvan

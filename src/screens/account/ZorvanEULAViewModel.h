@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/config/ZorvanBundleProtocol.h"
+#include "core/container/Lazy.h"
+#include "platform/observation/ObservableObject.h"
+#include "platform/observation/Published.h"
+#include "presentation/router/ZorvanEULADelegate.h"
+#include "presentation/router/ZorvanRouterProtocol.h"
+
+namespace zorvan {
+
+// The licence-agreement screen's view model: its four texts and the delegate that hears the
+// player's choice (the router).
+class ZorvanEULAViewModel : public platform::ObservableObject {
+ public:
+  ZorvanEULAViewModel() = default;
+
+  Lazy<ZorvanBundleProtocol> bundle;
+  Lazy<ZorvanRouterProtocol> router;
+  std::shared_ptr<ZorvanEULADelegate> delegate;
+  platform::Published<std::string> title{this};
+  platform::Published<std::string> description{this};
+  platform::Published<std::string> readButton{this};
+  platform::Published<std::string> acceptButton{this};
+};
+
+}  // namespace zorvan

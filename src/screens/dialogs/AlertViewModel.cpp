@@ -1,0 +1,9 @@
+#include "screens/dialogs/AlertViewModel.h"
+
+namespace zorvan {
+
+AlertViewModel::AlertViewModel() {
+  resolveBundle();
+}
+
+}  // namespace zorvan

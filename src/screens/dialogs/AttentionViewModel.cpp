@@ -1,0 +1,7 @@
+#include "screens/dialogs/AttentionViewModel.h"
+
+namespace zorvan {
+
+AttentionViewModel::AttentionViewModel() {}
+
+}  // namespace zorvan

@@ -1,0 +1,9 @@
+#include "screens/dialogs/ErrorViewModel.h"
+
+namespace zorvan {
+
+ErrorViewModel::ErrorViewModel() {
+  resolveBundle();
+}
+
+}  // namespace zorvan

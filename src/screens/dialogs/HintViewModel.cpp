@@ -1,0 +1,9 @@
+#include "screens/dialogs/HintViewModel.h"
+
+namespace zorvan {
+
+HintViewModel::HintViewModel() {
+  resolveBundle();
+}
+
+}  // namespace zorvan

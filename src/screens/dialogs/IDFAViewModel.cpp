@@ -1,0 +1,9 @@
+#include "screens/dialogs/IDFAViewModel.h"
+
+namespace zorvan {
+
+IDFAViewModel::IDFAViewModel() {
+  resolveBundle();
+}
+
+}  // namespace zorvan

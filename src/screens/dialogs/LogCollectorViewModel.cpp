@@ -1,0 +1,9 @@
+#include "screens/dialogs/LogCollectorViewModel.h"
+
+namespace zorvan {
+
+LogCollectorViewModel::LogCollectorViewModel() {
+  resolveBundle();
+}
+
+}  // namespace zorvan

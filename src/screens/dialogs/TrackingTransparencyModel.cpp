@@ -1,0 +1,9 @@
+#include "screens/dialogs/TrackingTransparencyModel.h"
+
+namespace zorvan {
+
+TrackingTransparencyModel::TrackingTransparencyModel() {
+  resolveBundle();
+}
+
+}  // namespace zorvan

@@ -1,0 +1,9 @@
+#include "screens/rating/FeedbackViewModel.h"
+
+namespace zorvan {
+
+FeedbackViewModel::FeedbackViewModel() {
+  resolveBundle();
+}
+
+}  // namespace zorvan

@@ -1,0 +1,9 @@
+#include "screens/rating/FinishViewModel.h"
+
+namespace zorvan {
+
+FinishViewModel::FinishViewModel() {
+  resolveBundle();
+}
+
+}  // namespace zorvan

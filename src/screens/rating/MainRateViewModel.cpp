@@ -1,0 +1,9 @@
+#include "screens/rating/MainRateViewModel.h"
+
+namespace zorvan {
+
+MainRateViewModel::MainRateViewModel() {
+  resolveBundle();
+}
+
+}  // namespace zorvan

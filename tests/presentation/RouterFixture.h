@@ -1,0 +1,109 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/logging/ZorvanLogger.h"
+#include "core/standin/StandInJournal.h"
+#include "core/storage/ZorvanStorageDataProtocol.h"
+#include "presentation/router/ZorvanRouter.h"
+#include "support/ui/FakeBundle.h"
+#include "support/ui/FakeJsonConfig.h"
+#include "support/ui/UiFixture.h"
+#include "telemetry/analytics/ZorvanAnalytics.h"
+#include "telemetry/consent/ZorvanIDFAManager.h"
+
+namespace zorvan::testing {
+
+// Values kept in memory; each write also notes how many stand-in calls came before it.
+class MemoryStorage final : public ZorvanStorageDataProtocol {
+ public:
+  std::map<std::string, Value> values;
+  std::map<std::string, std::size_t> journalSizeAtWrite;
+
+  void put(const std::string& key, Value v) {
+    values[key] = std::move(v);
+    journalSizeAtWrite[key] = StandInJournal::calls().size();
+  }
+  void saveDictionary(const Value& v, const std::string& key) override { put(key, v); }
+  void saveArray(const Value& v, const std::string& key) override { put(key, v); }
+  void saveString(const std::string& v, const std::string& key) override { put(key, v); }
+  void saveBool(bool v, const std::string& key) override { put(key, v); }
+  void saveDouble(double v, const std::string& key) override { put(key, v); }
+  void saveNSInteger(std::int64_t v, const std::string& key) override { put(key, v); }
+  void saveInt64(std::int64_t v, const std::string& key) override { put(key, v); }
+  std::int64_t loadInt64(const std::string& key) override { return get(key).value_or(0).get<std::int64_t>(); }
+  std::optional<std::string> loadString(const std::string& key) override {
+    auto v = get(key);
+    return v && v->is_string() ? std::optional(v->get<std::string>()) : std::nullopt;
+  }
+  double loadDouble(const std::string& key) override { return get(key).value_or(0.0).get<double>(); }
+  std::int64_t loadNSInteger(const std::string& key) override { return loadInt64(key); }
+  bool loadBool(const std::string& key) override { return get(key).value_or(false).get<bool>(); }
+  std::optional<Value> loadDictionary(const std::string& key) override { return get(key); }
+  std::optional<Value> loadArray(const std::string& key) override { return get(key); }
+  void removeObjectForKeyDefaults(const std::string& key) override { values.erase(key); }
+  void removeObject(const std::string& key) override { values.erase(key); }
+  void saveTokenToDefaults(const std::optional<ZorvanToken>&) override {}
+  std::optional<ZorvanToken> loadTokenFromDefaults() override { return std::nullopt; }
+  void saveAccountDataToDefaults(const std::optional<ZorvanAccountData>&) override {}
+  std::optional<ZorvanAccountData> loadAccountDataFromDefaults() override { return std::nullopt; }
+
+ private:
+  std::optional<Value> get(const std::string& key) {
+    auto found = values.find(key);
+    return found == values.end() ? std::nullopt : std::optional(found->second);
+  }
+};
+
+// A game on screen and a router with its collaborators: a bundle with the texts a test gives it,
+// configuration, storage in memory, the analytics and consent stand-ins, and the real logger.
+class RouterFixture : public UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    StandInJournal::clear();
+    bundle_ = std::make_shared<FakeBundle>();
+    config_ = std::make_shared<FakeJsonConfig>();
+    storage_ = std::make_shared<MemoryStorage>();
+    container_->registerService<ZorvanBundleProtocol>([b = bundle_](Container&) { return b; });
+    container_->registerService<ZorvanJsonConfigProtocol>([c = config_](Container&) { return c; });
+    container_->registerService<ZorvanStorageDataProtocol>([s = storage_](Container&) { return s; });
+    container_->registerService<ZorvanLoggerProtocol>([](Container&) { return std::make_shared<ZorvanLogger>(); });
+    container_->registerService<ZorvanIDFAManagerProtocol>(
+        [](Container&) { return std::make_shared<ZorvanIDFAManager>(); });
+    container_->registerService<ZorvanAnalytics>([](Container&) { return std::make_shared<ZorvanAnalytics>(); });
+    container_->registerService<ZorvanRouterProtocol>([](Container&) { return std::make_shared<ZorvanRouter>(); });
+    router_ = std::static_pointer_cast<ZorvanRouter>(container_->resolve<ZorvanRouterProtocol>());
+  }
+
+  void TearDown() override {
+    router_.reset();
+    drainMain();
+    StandInJournal::clear();
+    UiFixture::TearDown();
+  }
+
+  std::vector<std::string> events() const {
+    std::vector<std::string> out;
+    for (const auto& call : StandInJournal::callsOf("ZorvanAnalytics")) {
+      if (call.rfind("trackEvent ", 0) == 0) out.push_back(call.substr(11));
+    }
+    return out;
+  }
+
+  // The view the top screen shows, as its type.
+  template <class V>
+  std::shared_ptr<V> topView() {
+    auto screen = topScreen();
+    return screen ? screen->rootViewAs<V>() : nullptr;
+  }
+
+  std::shared_ptr<FakeBundle> bundle_;
+  std::shared_ptr<FakeJsonConfig> config_;
+  std::shared_ptr<MemoryStorage> storage_;
+  std::shared_ptr<ZorvanRouter> router_;
+};
+
+}  // namespace zorvan::testing
