@@ -66,11 +66,13 @@ void RecordingImageLoader::complete(const std::string& url, const Completion& co
 
 void RecordingImageLoader::answer(const std::string& absoluteUrl, Image image) {
   std::lock_guard lock(mutex_);
+  failures_.erase(absoluteUrl);
   images_[absoluteUrl] = std::move(image);
 }
 
 void RecordingImageLoader::fail(const std::string& absoluteUrl, ImageLoadError error) {
   std::lock_guard lock(mutex_);
+  images_.erase(absoluteUrl);
   failures_[absoluteUrl] = std::move(error);
 }
 

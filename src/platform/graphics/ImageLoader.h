@@ -31,6 +31,7 @@ class RecordingImageLoader final : public ImageLoader {
  public:
   void load(const std::string& absoluteUrl, Completion completion) override;
 
+  // The latest answer for an address replaces an earlier one.
   void answer(const std::string& absoluteUrl, Image image);
   void fail(const std::string& absoluteUrl, ImageLoadError error);
   // Requests for addresses without an answer wait until release() (a slow download).

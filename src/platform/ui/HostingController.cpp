@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/application/Application.h"
 #include "platform/log/LogSink.h"
 #include "platform/observation/ObservableObject.h"
 #include "platform/runtime/RunLoop.h"
@@ -73,6 +74,13 @@ ui::Environment HostingController::environment() const {
   if (auto window = app.keyWindow()) env.containerSize = window->bounds();
   std::lock_guard lock(lookupMutex);
   env.localizedString = applicationLookup();
+  if (!env.localizedString) {
+    // The application's main bundle, found only when a text asks for it.
+    env.localizedString = [](const std::string& key) {
+      auto application = Application::current();
+      return application ? application->mainBundle().localizedString(key) : key;
+    };
+  }
   return env;
 }
 

@@ -40,7 +40,8 @@ class HostingController : public ViewController {
 
   ui::Environment environment() const;
 
-  // How texts given as keys of the application are looked up (the application's main bundle).
+  // How texts given as keys of the application are looked up; none: the running application's
+  // main bundle.
   static void setApplicationStringLookup(std::function<std::string(const std::string&)> lookup);
 
  protected:

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "core/logging/ZorvanLogger.h"
+#include "platform/graphics/FontRegistry.h"
+#include "presentation/fonts/FontLoader.h"
+#include "support/TempDirectory.h"
+#include "support/ui/FakeBundle.h"
+#include "support/ui/UiFixture.h"
+
+namespace zorvan::testing {
+namespace {
+
+constexpr const char* kAlreadyRegistered =
+    "Zorvan error: Failed to register font - register graphics font failed - this font may have already been "
+    "registered in the main bundle.";
+
+class FontRegistrationTest : public UiFixture {
+ protected:
+  ZorvanLogger logger_;
+};
+
+TEST_F(FontRegistrationTest, RegistersTheBundlesFontsOnceEach) {
+  FakeBundle bundle;
+  registerFont("Roboto-Bold", bundle, logger_);
+  registerFont("Roboto-Regular", bundle, logger_);
+  EXPECT_EQ(platform::FontRegistry::shared().registeredNames(),
+            (std::vector<std::string>{"Roboto-Bold", "Roboto-Regular"}));
+  EXPECT_TRUE(log_->lines().empty());
+
+  registerFont("Roboto-Bold", bundle, logger_);
+  EXPECT_EQ(log_->lines(), std::vector<std::string>{kAlreadyRegistered});
+}
+
+TEST_F(FontRegistrationTest, SkipsWhatIsNotAFontSilently) {
+  TempDirectory dir;
+  dir.write("Broken.ttf", "this is not a font at all");
+  dir.write("Empty.ttf", "");
+  dir.write("Header.ttf", std::string("\x00\x01\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00", 12));  // a table nowhere
+  FakeBundle bundle(dir.path());
+  for (const char* name : {"Broken", "Empty", "Header", "Missing"}) registerFont(name, bundle, logger_);
+  EXPECT_TRUE(platform::FontRegistry::shared().registeredNames().empty());
+  EXPECT_TRUE(log_->lines().empty());
+}
+
+}  // namespace
+}  // namespace zorvan::testing
