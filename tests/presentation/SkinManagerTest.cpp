@@ -119,7 +119,9 @@ TEST_F(SkinManagerTest, TheStyleReplacesTheColoursOnlyWhenItIsADictionaryOfTexts
     manager_->loadStyle("winter", [&] { ++completions; });
     drainMain();
     EXPECT_EQ(manager_->jsonColorParameters(), c.colours);
-    if (c.logged) EXPECT_EQ(log_->lines(), std::vector<std::string>{c.logged});
+    if (c.logged) {
+      EXPECT_EQ(log_->lines(), std::vector<std::string>{c.logged});
+    }
   }
   EXPECT_EQ(completions, 3);
 }
@@ -167,7 +169,9 @@ TEST_F(SkinManagerTest, AMissingListOrSkinNameFinishesWithTheErrorAndLeavesTheFl
     EXPECT_TRUE(log_->contains("Zorvan error: skinName is empty or error of parse json file"));
     EXPECT_TRUE(manager_->skinNameIsEnable()) << "left as it was";
     EXPECT_TRUE(manager_->images().empty());
-    if (*skin) EXPECT_EQ(finished->code(), -3001);
+    if (*skin) {
+      EXPECT_EQ(finished->code(), -3001);
+    }
   }
   // Two entries naming the same image give one view.
   manager_->loadSkin("rateImages", "winter", nullptr);

@@ -182,9 +182,11 @@ TEST_F(WebViewTest, OpensTappedLinksOutsideAndPassesEveryOtherNavigationOn) {
     EXPECT_EQ(opener_->opened().size(), openedBefore + (c.opened ? 1 : 0));
   }
   EXPECT_EQ(opener_->opened().back(), "https://help.example.test/faq");
-  EXPECT_EQ(web->navigate({NavigationType::linkActivated, platform::UrlRequest{"https://x.test/"}}),
-            NavigationActionPolicy::cancel);
-  EXPECT_EQ(web->url(), model->address) << "the web view stays on its page";
+  EXPECT_EQ(ui::navigate(*host_, NavigationType::linkActivated, "https://x.test/"), NavigationActionPolicy::cancel);
+  EXPECT_EQ(ui::navigate(*host_, NavigationType::formSubmitted, page), NavigationActionPolicy::allow);
+  EXPECT_EQ(web->url(), page);
+  EXPECT_EQ(ui::navigate(*host_, NavigationType::linkActivated, "https://x.test/"), NavigationActionPolicy::cancel);
+  EXPECT_EQ(web->url(), page) << "after a tapped link the web view stays on its page";
 }
 
 TEST_F(WebViewTest, AcceptsAndIgnoresThePagesMessages) {

@@ -70,8 +70,7 @@ TEST_F(WidgetsTest, TheTextInputReportsEveryEditWithItsText) {
   auto input = ui::findWidget<platform::TextInputView>(*screen);
   ASSERT_TRUE(input);
 
-  input->typeText("a");
-  input->typeText("\xC3\xA9");  // é
+  ASSERT_TRUE(ui::typeText(*screen, "a\xC3\xA9"));  // two edits: a, then é
   input->deleteBackward();
   input->deleteBackward();
   input->typeText(" ");

@@ -1,20 +1,12 @@
 #include "platform/graphics/ImageLoader.h"
 
+#include "platform/graphics/HttpImageLoader.h"
+
 #include "platform/runtime/RunLoop.h"
 
 namespace zorvan::platform {
 
 namespace {
-
-// Used until a loader is installed: every download fails.
-class NoImageLoader final : public ImageLoader {
- public:
-  void load(const std::string&, Completion completion) override {
-    RunLoop::main().post([completion = std::move(completion)] {
-      completion(std::nullopt, ImageLoadError{-1, "no image loader is installed"});
-    });
-  }
-};
 
 std::mutex loaderMutex;
 std::shared_ptr<ImageLoader>& installed() {
@@ -26,7 +18,7 @@ std::shared_ptr<ImageLoader>& installed() {
 
 std::shared_ptr<ImageLoader> imageLoader() {
   std::lock_guard lock(loaderMutex);
-  if (!installed()) installed() = std::make_shared<NoImageLoader>();
+  if (!installed()) installed() = std::make_shared<HttpImageLoader>();
   return installed();
 }
 

@@ -55,7 +55,7 @@ class RecordingImageLoader final : public ImageLoader {
   bool hold_ = false;
 };
 
-// The installed loader (a failing one until the network layer or a test installs its own).
+// The installed loader: downloads over HTTP unless a test installs its own.
 std::shared_ptr<ImageLoader> imageLoader();
 void setImageLoader(std::shared_ptr<ImageLoader> loader);
 

@@ -214,4 +214,26 @@ bool tap(const NodeRef& ref) {
 
 bool tap(platform::HostingController& screen, const std::string& text) { return tap(find(screen, text)); }
 
+bool typeText(platform::HostingController& screen, const std::string& text) {
+  auto input = findWidget<platform::TextInputView>(screen);
+  if (!input) return false;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 1;
+    while (i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) ++length;
+    input->typeText(text.substr(i, length));
+    i += length;
+  }
+  return true;
+}
+
+std::optional<platform::NavigationActionPolicy> navigate(platform::HostingController& screen,
+                                                         platform::NavigationType type,
+                                                         std::optional<std::string> url) {
+  auto web = findWidget<platform::WebView>(screen);
+  if (!web) return std::nullopt;
+  platform::NavigationAction action{type, std::nullopt};
+  if (url) action.request = platform::UrlRequest{*url};
+  return web->navigate(action);
+}
+
 }  // namespace zorvan::testing::ui

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "platform/graphics/ViewColor.h"
+#include "platform/ui/widgets/TextInputView.h"
 #include "platform/ui/HostingController.h"
 #include "platform/ui/Node.h"
 #include "platform/ui/WidgetRepresentable.h"
+#include "platform/web/WebView.h"
 
 namespace zorvan::testing::ui {
 
@@ -121,6 +123,15 @@ std::vector<std::string> texts(platform::HostingController& screen);
 // A disabled button ignores the tap.
 bool tap(const NodeRef& ref);
 bool tap(platform::HostingController& screen, const std::string& text);
+
+// Types into the screen's first text input one character at a time, as a player would (each
+// character is an edit its model hears of); answers false when the screen has no text input.
+bool typeText(platform::HostingController& screen, const std::string& text);
+// Starts a navigation in the screen's web view, as the page or the player would; answers the
+// widget's decision, or none when the screen has no web view.
+std::optional<platform::NavigationActionPolicy> navigate(platform::HostingController& screen,
+                                                         platform::NavigationType type,
+                                                         std::optional<std::string> url);
 
 template <class C>
 NodeRef NodeRef::ancestor() const {

@@ -108,8 +108,9 @@ Emulator::Emulator()
       monitoring_(std::make_shared<MonitoringService>()),
       geoip_(std::make_shared<GeoipService>()),
       parameters_(std::make_shared<ParameterService>()),
-      portal_(std::make_shared<PortalService>()) {
-  services_ = {account_, billing_, monitoring_, geoip_, parameters_, portal_};
+      portal_(std::make_shared<PortalService>()),
+      skins_(std::make_shared<SkinService>()) {
+  services_ = {account_, billing_, monitoring_, geoip_, parameters_, portal_, skins_};
   state_ = std::make_unique<State>();
   for (const auto& service : services_) service->mount(state_->routes);
 }

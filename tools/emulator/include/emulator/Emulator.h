@@ -17,6 +17,7 @@ class Server;
 #include "emulator/MonitoringService.h"
 #include "emulator/ParameterService.h"
 #include "emulator/PortalService.h"
+#include "emulator/SkinService.h"
 
 namespace zorvan::emulator {
 
@@ -58,6 +59,7 @@ class Emulator {
   GeoipService& geoip() { return *geoip_; }
   ParameterService& parameters() { return *parameters_; }
   PortalService& portal() { return *portal_; }
+  SkinService& skins() { return *skins_; }
 
  private:
   struct Server;
@@ -71,6 +73,7 @@ class Emulator {
   std::shared_ptr<GeoipService> geoip_;
   std::shared_ptr<ParameterService> parameters_;
   std::shared_ptr<PortalService> portal_;
+  std::shared_ptr<SkinService> skins_;
   std::vector<std::shared_ptr<Service>> services_;
   std::unique_ptr<State> state_;
   std::unique_ptr<Server> server_;
