@@ -208,7 +208,8 @@ TEST_F(RouterTest, OpensTheLicenceAgreementPageOutsideTheLibrary) {
   router_->showWebView();
   config_->values["ZorvanLicenseAgreementUrl"] = "not a url";
   router_->showWebView();
-  EXPECT_EQ(opener_->opened(), (std::vector<std::string>{serviceAddresses().documents, "https://docs.example.test/eula"}));
+  EXPECT_EQ(opener_->opened(),
+            (std::vector<std::string>{serviceAddresses().documents, "https://docs.example.test/eula"}));
   EXPECT_TRUE(log_->contains("Zorvan error: license agreement url description-is not url, kode--1"));
   EXPECT_EQ(game_->presentedViewController(), nullptr);
 }

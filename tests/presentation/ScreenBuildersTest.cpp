@@ -28,7 +28,7 @@ class ScreenBuildersTest : public RouterFixture {
  protected:
   void SetUp() override {
     RouterFixture::SetUp();
-    bundle_->strings = {{"alert_title", "Delete?"},       {"alert_text", "It cannot be undone."},
+    bundle_->strings = {{"alert_title", "Delete?"},      {"alert_text", "It cannot be undone."},
                         {"title_eula_win", "Agreement"}, {"message_eula_win", "Please read it."},
                         {"eula_button_view", "Read"},    {"eula_button_accept", "Accept"}};
   }
@@ -45,12 +45,10 @@ TEST_F(ScreenBuildersTest, EachBuilderPresentsItsScreenWithTheFieldsSet) {
     std::function<void()> check;
   };
   const Case cases[] = {
-      {"troubles", [&] { router_->showTroublesDialogView(); },
-       [&] { EXPECT_TRUE(topView<TroublesDialogView>()); }},
+      {"troubles", [&] { router_->showTroublesDialogView(); }, [&] { EXPECT_TRUE(topView<TroublesDialogView>()); }},
       {"profile", [&] { router_->showProfileView(); },
        [&] { EXPECT_EQ(topView<ProfileView>()->delegate, router_) << "the router reads the agreement for it"; }},
-      {"sign-in", [&] { router_->showAuthView(true); },
-       [&] { EXPECT_TRUE(topView<AuthView>()->model->isBinding); }},
+      {"sign-in", [&] { router_->showAuthView(true); }, [&] { EXPECT_TRUE(topView<AuthView>()->model->isBinding); }},
       {"attention", [&] { router_->showAttentionView(); }, [&] { EXPECT_TRUE(topView<AttentionView>()->model); }},
       {"attention for a sign-in", [&] { router_->showAttentionAuthView(ZorvanInterCodeError::errorUserBan, count); },
        [&] {
@@ -74,8 +72,7 @@ TEST_F(ScreenBuildersTest, EachBuilderPresentsItsScreenWithTheFieldsSet) {
          EXPECT_FALSE(view->hiddenLabelTextView());
          EXPECT_TRUE(view->model);
        }},
-      {"thank-you", [&] { router_->showFinishView(); },
-       [&] { EXPECT_FALSE(topView<FinishView>()->isShowView()); }},
+      {"thank-you", [&] { router_->showFinishView(); }, [&] { EXPECT_FALSE(topView<FinishView>()->isShowView()); }},
       {"hint", [&] { router_->showHintView(); }, [&] { EXPECT_TRUE(topView<HintView>()->model); }},
       {"alert", [&] { router_->showAlertView("alert_title", "alert_text", count); },
        [&] {

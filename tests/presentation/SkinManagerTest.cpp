@@ -4,8 +4,8 @@
 
 #include "core/logging/ZorvanLogger.h"
 #include "core/settings/ServiceAddresses.h"
-#include "platform/runtime/Executor.h"
 #include "platform/graphics/Screen.h"
+#include "platform/runtime/Executor.h"
 #include "presentation/skin/ZorvanSkinManager.h"
 #include "support/TempDirectory.h"
 #include "support/TestApplication.h"
@@ -28,8 +28,9 @@ class TableConnection final : public ZorvanHttpConnectionProtocol {
     EXPECT_EQ(method, "GET");
     requested.push_back(address);
     auto found = answers.find(address);
-    auto answer = found != answers.end() ? found->second
-                                         : std::pair{std::optional<Value>{}, std::optional(Error::make(404, "missing"))};
+    auto answer = found != answers.end()
+                      ? found->second
+                      : std::pair{std::optional<Value>{}, std::optional(Error::make(404, "missing"))};
     platform::RunLoop::main().post([result, answer] { result(answer.first, answer.second); });
   }
   void upload(const std::string&, const std::optional<std::string>&, const std::string&, UploadResult) override {}
@@ -105,11 +106,20 @@ TEST_F(SkinManagerTest, TheStyleReplacesTheColoursOnlyWhenItIsADictionaryOfTexts
     std::map<std::string, std::string> colours;
     const char* logged;
   } cases[] = {
-      {"good", Value{{"text_headline", "ffffff"}, {"text_subline", "706863"}}, std::nullopt,
-       {{"text_headline", "ffffff"}, {"text_subline", "706863"}}, nullptr},
-      {"failure", std::nullopt, Error::make(500, "down"), {{"text_headline", "ffffff"}, {"text_subline", "706863"}},
+      {"good",
+       Value{{"text_headline", "ffffff"}, {"text_subline", "706863"}},
+       std::nullopt,
+       {{"text_headline", "ffffff"}, {"text_subline", "706863"}},
+       nullptr},
+      {"failure",
+       std::nullopt,
+       Error::make(500, "down"),
+       {{"text_headline", "ffffff"}, {"text_subline", "706863"}},
        "Zorvan error: get color parameters error description-down, kode-500"},
-      {"not texts", Value{{"text_headline", 5}}, std::nullopt, {{"text_headline", "ffffff"}, {"text_subline", "706863"}},
+      {"not texts",
+       Value{{"text_headline", 5}},
+       std::nullopt,
+       {{"text_headline", "ffffff"}, {"text_subline", "706863"}},
        "Zorvan error: get color parameters error"},
   };
   for (const auto& c : cases) {

@@ -37,9 +37,8 @@ class SkinServiceTest : public EmulatorFixture {
       finished = true;
     });
     EXPECT_TRUE(waitFor(finished));
-    runUntil([&] {
-      return imageRequests() >= manager_->images().size() && platform::RunLoop::main().pendingCount() == 0;
-    });
+    runUntil(
+        [&] { return imageRequests() >= manager_->images().size() && platform::RunLoop::main().pendingCount() == 0; });
     drainMain();
     return result;
   }

@@ -5,7 +5,7 @@
 #include "platform/observation/State.h"
 #include "presentation/color/ColorFromHex.h"
 #include "presentation/widgets/WebView.h"
-#include "support/ui/FakeJsonConfig.h"
+#include "support/FakeJsonConfig.h"
 #include "support/ui/UiFixture.h"
 
 namespace zorvan::testing {
@@ -42,8 +42,8 @@ class PageScreen final : public View {
  public:
   explicit PageScreen(std::shared_ptr<FakeWebModel> model) : model(std::move(model)) {}
   Node body(const Environment& env) const override {
-    return vstack({text(flag() ? "on" : "off"),
-                   WebView(model, std::make_shared<platform::UserContentController>()).body(env)});
+    return vstack(
+        {text(flag() ? "on" : "off"), WebView(model, std::make_shared<platform::UserContentController>()).body(env)});
   }
   std::shared_ptr<FakeWebModel> model;
   platform::State<bool> flag{false};
@@ -71,10 +71,10 @@ TEST_F(WebViewTest, MakesThePageViewWithItsScriptMessageNamesAndBackground) {
   EXPECT_EQ(script.source, WebView::kViewportScript);
   EXPECT_EQ(script.injectionTime, platform::UserScriptInjectionTime::atDocumentEnd);
   EXPECT_TRUE(script.forMainFrameOnly);
-  EXPECT_EQ(content.scriptMessageHandlerNames(),
-            (std::vector<std::string>{"sendLogs", "getGuestAuth", "getSocialAuth", "getLogout", "updateUser",
-                                      "bindProvider", "openLink", "getLatestAccountsAuth", "getDeleteLatestAccount",
-                                      "restoreProducts"}));
+  EXPECT_EQ(
+      content.scriptMessageHandlerNames(),
+      (std::vector<std::string>{"sendLogs", "getGuestAuth", "getSocialAuth", "getLogout", "updateUser", "bindProvider",
+                                "openLink", "getLatestAccountsAuth", "getDeleteLatestAccount", "restoreProducts"}));
   EXPECT_TRUE(web->navigationDelegate());
   EXPECT_TRUE(web->uiDelegate());
   EXPECT_FALSE(web->opaque);

@@ -123,7 +123,8 @@ TEST_F(WidgetsTest, TheShareSheetIsMadeEvenWithoutItems) {
 }
 
 TEST_F(WidgetsTest, SeparatorsAreOnePointLinesAcrossTheWidth) {
-  for (auto [node, colour] : {std::pair{LineView().body({}), hex("E4E1EA")}, std::pair{DarkLineView().body({}), hex("222123")}}) {
+  for (auto [node, colour] :
+       {std::pair{LineView().body({}), hex("E4E1EA")}, std::pair{DarkLineView().body({}), hex("222123")}}) {
     auto line = ui::findFirst(node, [](const Node& n) { return n.is<ShapeContent>(); });
     ASSERT_TRUE(line);
     const auto& shape = line->as<ShapeContent>();
@@ -169,7 +170,8 @@ TEST_F(WidgetsTest, AToastShowsItsTextAsItIsInAWhiteBubble) {
     ASSERT_EQ(paddings.size(), 2u);
     EXPECT_EQ(paddings[0].length, 10);
     EXPECT_EQ(paddings[1].length, 15);
-    EXPECT_TRUE(text.parent().modifier<ClipShape>()->shape.sameAs(Shape::roundedRectangle(15, 15, CornerStyle::continuous)));
+    EXPECT_TRUE(
+        text.parent().modifier<ClipShape>()->shape.sameAs(Shape::roundedRectangle(15, 15, CornerStyle::continuous)));
   }
 }
 

@@ -17,7 +17,8 @@ void HttpImageLoader::load(const std::string& absoluteUrl, Completion completion
   {
     std::lock_guard lock(cache_->mutex);
     if (auto found = cache_->images.find(absoluteUrl); found != cache_->images.end()) {
-      RunLoop::main().post([completion = std::move(completion), image = found->second] { completion(image, std::nullopt); });
+      RunLoop::main().post(
+          [completion = std::move(completion), image = found->second] { completion(image, std::nullopt); });
       return;
     }
   }
@@ -25,8 +26,8 @@ void HttpImageLoader::load(const std::string& absoluteUrl, Completion completion
   request.url = absoluteUrl;
   request.totalTimeout = kDownloadTimeout;
   auto client = client_ ? client_ : httpClient();
-  client->send(std::move(request), [cache = cache_, absoluteUrl, completion = std::move(completion)](
-                                       HttpResult result) mutable {
+  client->send(std::move(request), [cache = cache_, absoluteUrl,
+                                    completion = std::move(completion)](HttpResult result) mutable {
     std::optional<Image> image;
     std::optional<ImageLoadError> error;
     if (auto* failure = std::get_if<HttpFailure>(&result)) {

@@ -49,10 +49,11 @@ void UiView::activate(const std::vector<LayoutConstraint>& constraints) {
     auto first = c.first.lock();
     if (!first) continue;
     // The same constraint twice is one constraint.
-    const bool known = std::any_of(first->constraints_.begin(), first->constraints_.end(), [&](const LayoutConstraint& k) {
-      return k.firstAnchor == c.firstAnchor && k.secondAnchor == c.secondAnchor && k.constant == c.constant &&
-             k.second.lock() == c.second.lock();
-    });
+    const bool known =
+        std::any_of(first->constraints_.begin(), first->constraints_.end(), [&](const LayoutConstraint& k) {
+          return k.firstAnchor == c.firstAnchor && k.secondAnchor == c.secondAnchor && k.constant == c.constant &&
+                 k.second.lock() == c.second.lock();
+        });
     if (!known) first->constraints_.push_back(c);
   }
 }

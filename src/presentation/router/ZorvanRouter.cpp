@@ -1,13 +1,13 @@
 #include "presentation/router/ZorvanRouter.h"
 
+#include <zorvan/ZorvanSDK.h>
+
 #include <chrono>
 #include <future>
 
-#include <zorvan/ZorvanSDK.h>
-
 #include "core/container/Container.h"
-#include "core/utils/UiColorFromHex.h"
 #include "core/settings/ServiceAddresses.h"
+#include "core/utils/UiColorFromHex.h"
 #include "platform/app/UrlOpener.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/ui/ApplicationScenes.h"
@@ -46,17 +46,25 @@ constexpr platform::Duration kToastLifetime = platform::seconds(3.0);
 constexpr auto kRootQueryWait = std::chrono::seconds(5);
 
 void pin(const std::shared_ptr<platform::UiView>& view, const std::shared_ptr<platform::UiView>& to,
-         std::initializer_list<LayoutAnchor> anchors, double constant = 0) {
+         std::initializer_list<LayoutAnchor> anchors) {
   std::vector<LayoutConstraint> constraints;
-  for (auto anchor : anchors) constraints.push_back(LayoutConstraint{view, anchor, to, anchor, constant});
+  for (auto anchor : anchors) constraints.push_back(LayoutConstraint{view, anchor, to, anchor, 0});
   platform::UiView::activate(constraints);
 }
 
-// A view laid out by constraints over whatever lies below it, letting touches through when asked.
-void prepareOverlay(const std::shared_ptr<platform::UiView>& view, bool letTouchesThrough) {
-  view->setTranslatesAutoresizingMaskIntoConstraints(false);
-  view->setBackgroundColor(platform::ViewColor::clear());
-  if (letTouchesThrough) view->setUserInteractionEnabled(false);
+// Lays the content over the whole window inside a clear container that lets touches through to
+// the game and its screens, and places it in the container by the given anchors.
+void addOverlay(const std::shared_ptr<platform::Window>& window, const std::shared_ptr<platform::UiView>& container,
+                const std::shared_ptr<platform::UiView>& content, std::initializer_list<LayoutAnchor> placement) {
+  for (const auto& view : {container, content}) {
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    view->setBackgroundColor(platform::ViewColor::clear());
+  }
+  container->setUserInteractionEnabled(false);
+  window->addSubview(container);
+  pin(container, window, {LayoutAnchor::top, LayoutAnchor::leading, LayoutAnchor::bottom, LayoutAnchor::trailing});
+  container->addSubview(content);
+  pin(content, container, placement);
 }
 
 }  // namespace
@@ -188,13 +196,7 @@ void ZorvanRouter::showLoadingView() {
     logError("root window nil");
     return;
   }
-  prepareOverlay(overlayContainer_, true);
-  window->addSubview(overlayContainer_);
-  pin(overlayContainer_, window, {LayoutAnchor::top, LayoutAnchor::leading, LayoutAnchor::bottom, LayoutAnchor::trailing});
-  const auto& loading = loadingController_->view();
-  prepareOverlay(loading, false);
-  overlayContainer_->addSubview(loading);
-  pin(loading, overlayContainer_, {LayoutAnchor::centerX, LayoutAnchor::centerY});
+  addOverlay(window, overlayContainer_, loadingController_->view(), {LayoutAnchor::centerX, LayoutAnchor::centerY});
 }
 
 void ZorvanRouter::dismissLoading() {
@@ -212,13 +214,7 @@ void ZorvanRouter::showToastView(const std::string& text) {
   }
   auto container = std::make_shared<platform::UiView>();
   auto toast = platform::HostingController::make(std::make_shared<ToastView>(text));
-  prepareOverlay(container, true);
-  window->addSubview(container);
-  pin(container, window, {LayoutAnchor::top, LayoutAnchor::leading, LayoutAnchor::bottom, LayoutAnchor::trailing});
-  const auto& bubble = toast->view();
-  prepareOverlay(bubble, false);
-  container->addSubview(bubble);
-  pin(bubble, container, {LayoutAnchor::centerX, LayoutAnchor::top});
+  addOverlay(window, container, toast->view(), {LayoutAnchor::centerX, LayoutAnchor::top});
   // The removal keeps the toast's controller alive until then.
   platform::RunLoop::main().postAfter(kToastLifetime, [toast, container] {
     toast->view()->removeFromSuperview();
@@ -277,7 +273,8 @@ void ZorvanRouter::showEULAView() {
 
 void ZorvanRouter::showAttentionAuthView(const ZorvanInterCodeError& error, Action callback) {
   if (deferUnlessMain([error, callback](ZorvanRouter& r) { r.showAttentionAuthView(error, callback); })) return;
-  presentScreen(std::make_shared<AttentionAuthView>(std::make_shared<AttentionAuthViewModel>(error, std::move(callback))));
+  presentScreen(
+      std::make_shared<AttentionAuthView>(std::make_shared<AttentionAuthViewModel>(error, std::move(callback))));
 }
 
 void ZorvanRouter::showMainRateView(std::int64_t quantityStars) {

@@ -39,23 +39,23 @@ std::string ZorvanSkinManager::imageAddress(const std::string& skinName, const s
 void ZorvanSkinManager::loadStyle(const std::string& skinName, std::function<void()> completion) {
   const auto load = ++styleLoads_;
   std::weak_ptr<ZorvanSkinManager> weak = weak_from_this();
-  dataLoader()->loadRemoteJson(styleAddress(skinName), [weak, load, completion = std::move(completion)](
-                                                           const std::optional<Value>& dictionary,
-                                                           const std::optional<Error>& error) {
-    auto self = weak.lock();
-    if (self && load == self->styleLoads_) {
-      if (dictionary && !error) {
-        Colors colors;
-        for (const auto& [key, value] : dictionary->items()) {
-          if (value.is_string()) colors[key] = value.get<std::string>();
-        }
-        self->jsonColorParameters_ = std::move(colors);
-      } else {
-        self->logger()->verboseError("get color parameters error", error);
-      }
-    }
-    if (completion) completion();
-  });
+  dataLoader()->loadRemoteJson(styleAddress(skinName),
+                               [weak, load, completion = std::move(completion)](const std::optional<Value>& dictionary,
+                                                                                const std::optional<Error>& error) {
+                                 auto self = weak.lock();
+                                 if (self && load == self->styleLoads_) {
+                                   if (dictionary && !error) {
+                                     Colors colors;
+                                     for (const auto& [key, value] : dictionary->items()) {
+                                       if (value.is_string()) colors[key] = value.get<std::string>();
+                                     }
+                                     self->jsonColorParameters_ = std::move(colors);
+                                   } else {
+                                     self->logger()->verboseError("get color parameters error", error);
+                                   }
+                                 }
+                                 if (completion) completion();
+                               });
 }
 
 void ZorvanSkinManager::loadFullSkin(const std::string& skinName, SkinCompletion finish) {
@@ -123,8 +123,8 @@ void ZorvanSkinManager::loadImage(const std::shared_ptr<platform::ImageView>& vi
     if (!self || !failure) return;
     // A late failure of a replaced load must not switch the newer skin off.
     if (load != self->skinLoads_) return;
-    self->logger()->verboseError("can't load image",
-                                 Error(kZorvanErrorDomain, failure->code, Value{{kLocalizedDescriptionKey, failure->description}}));
+    self->logger()->verboseError("can't load image", Error(kZorvanErrorDomain, failure->code,
+                                                           Value{{kLocalizedDescriptionKey, failure->description}}));
     self->skinNameIsEnable_.store(false);
   });
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <zorvan/Error.h>
+#include <zorvan/Value.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -7,9 +10,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <zorvan/Error.h>
-#include <zorvan/Value.h>
 
 #include "core/config/ZorvanJsonDataLoader.h"
 #include "core/logging/ZorvanLoggerProtocol.h"

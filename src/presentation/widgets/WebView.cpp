@@ -14,8 +14,8 @@ const char* const WebView::kViewportScript =
     "document.getElementsByTagName('head')[0];head.appendChild(meta);";
 
 const char* const WebView::kScriptMessageNames[10] = {
-    "sendLogs",      "getGuestAuth", "getSocialAuth",         "getLogout",              "updateUser",
-    "bindProvider",  "openLink",     "getLatestAccountsAuth", "getDeleteLatestAccount", "restoreProducts"};
+    "sendLogs", "getGuestAuth",          "getSocialAuth",          "getLogout",      "updateUser", "bindProvider",
+    "openLink", "getLatestAccountsAuth", "getDeleteLatestAccount", "restoreProducts"};
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 namespace zorvan {
 
-AttentionAuthViewModel::AttentionAuthViewModel(ZorvanInterCodeError error, std::function<void()> callback) : error(error), callback(std::move(callback)) {}
+AttentionAuthViewModel::AttentionAuthViewModel(ZorvanInterCodeError error, std::function<void()> callback)
+    : error(error), callback(std::move(callback)) {}
 
 }  // namespace zorvan

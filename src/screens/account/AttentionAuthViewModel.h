@@ -1,8 +1,8 @@
 #pragma once
 
-#include <functional>
-
 #include <zorvan/ZorvanInterCodeError.h>
+
+#include <functional>
 
 #include "platform/observation/ObservableObject.h"
 

@@ -4,10 +4,9 @@ namespace zorvan {
 
 using namespace platform::ui;
 
-AuthTarvoView::AuthTarvoView(std::shared_ptr<AuthTarvoViewModel> model, bool isProgressBar) : model(std::move(model)), isProgressBar(isProgressBar) {}
+AuthTarvoView::AuthTarvoView(std::shared_ptr<AuthTarvoViewModel> model, bool isProgressBar)
+    : model(std::move(model)), isProgressBar(isProgressBar) {}
 
-Node AuthTarvoView::body(const Environment&) const {
-  return vstack({});
-}
+Node AuthTarvoView::body(const Environment&) const { return vstack({}); }
 
 }  // namespace zorvan

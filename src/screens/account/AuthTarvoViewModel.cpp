@@ -2,7 +2,8 @@
 
 namespace zorvan {
 
-AuthTarvoViewModel::AuthTarvoViewModel(bool isBinding, std::optional<std::string> clientId) : binding(isBinding), clientId(std::move(clientId)) {
+AuthTarvoViewModel::AuthTarvoViewModel(bool isBinding, std::optional<std::string> clientId)
+    : binding(isBinding), clientId(std::move(clientId)) {
   resolveBundle();
 }
 

@@ -6,8 +6,6 @@ using namespace platform::ui;
 
 AuthView::AuthView(std::shared_ptr<AuthViewModel> model) : model(std::move(model)) {}
 
-Node AuthView::body(const Environment&) const {
-  return vstack({});
-}
+Node AuthView::body(const Environment&) const { return vstack({}); }
 
 }  // namespace zorvan

@@ -2,8 +2,6 @@
 
 namespace zorvan {
 
-AuthViewModel::AuthViewModel(bool isBinding) : isBinding(isBinding) {
-  resolveBundle();
-}
+AuthViewModel::AuthViewModel(bool isBinding) : isBinding(isBinding) { resolveBundle(); }
 
 }  // namespace zorvan

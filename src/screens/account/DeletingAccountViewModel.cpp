@@ -2,8 +2,6 @@
 
 namespace zorvan {
 
-DeletingAccountViewModel::DeletingAccountViewModel() {
-  resolveBundle();
-}
+DeletingAccountViewModel::DeletingAccountViewModel() { resolveBundle(); }
 
 }  // namespace zorvan

@@ -9,8 +9,8 @@ ZorvanEULAView::ZorvanEULAView(std::string darkColor, std::string lightColor,
     : darkColor(std::move(darkColor)), lightColor(std::move(lightColor)), model(std::move(model)) {}
 
 Node ZorvanEULAView::body(const Environment&) const {
-  return vstack({text(model->title()), text(model->description()), text(model->readButton()),
-                 text(model->acceptButton())});
+  return vstack(
+      {text(model->title()), text(model->description()), text(model->readButton()), text(model->acceptButton())});
 }
 
 }  // namespace zorvan

@@ -2,8 +2,6 @@
 
 namespace zorvan {
 
-AlertViewModel::AlertViewModel() {
-  resolveBundle();
-}
+AlertViewModel::AlertViewModel() { resolveBundle(); }
 
 }  // namespace zorvan

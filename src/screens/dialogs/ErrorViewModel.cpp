@@ -2,8 +2,6 @@
 
 namespace zorvan {
 
-ErrorViewModel::ErrorViewModel() {
-  resolveBundle();
-}
+ErrorViewModel::ErrorViewModel() { resolveBundle(); }
 
 }  // namespace zorvan

@@ -2,8 +2,6 @@
 
 namespace zorvan {
 
-HintViewModel::HintViewModel() {
-  resolveBundle();
-}
+HintViewModel::HintViewModel() { resolveBundle(); }
 
 }  // namespace zorvan

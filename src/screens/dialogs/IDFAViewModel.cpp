@@ -2,8 +2,6 @@
 
 namespace zorvan {
 
-IDFAViewModel::IDFAViewModel() {
-  resolveBundle();
-}
+IDFAViewModel::IDFAViewModel() { resolveBundle(); }
 
 }  // namespace zorvan

@@ -2,8 +2,6 @@
 
 namespace zorvan {
 
-LogCollectorViewModel::LogCollectorViewModel() {
-  resolveBundle();
-}
+LogCollectorViewModel::LogCollectorViewModel() { resolveBundle(); }
 
 }  // namespace zorvan

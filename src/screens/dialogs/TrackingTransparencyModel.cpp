@@ -2,8 +2,6 @@
 
 namespace zorvan {
 
-TrackingTransparencyModel::TrackingTransparencyModel() {
-  resolveBundle();
-}
+TrackingTransparencyModel::TrackingTransparencyModel() { resolveBundle(); }
 
 }  // namespace zorvan

@@ -4,10 +4,9 @@ namespace zorvan {
 
 using namespace platform::ui;
 
-TrackingTransparencyView::TrackingTransparencyView(std::shared_ptr<TrackingTransparencyModel> model) : model(std::move(model)) {}
+TrackingTransparencyView::TrackingTransparencyView(std::shared_ptr<TrackingTransparencyModel> model)
+    : model(std::move(model)) {}
 
-Node TrackingTransparencyView::body(const Environment&) const {
-  return vstack({});
-}
+Node TrackingTransparencyView::body(const Environment&) const { return vstack({}); }
 
 }  // namespace zorvan

@@ -2,8 +2,6 @@
 
 namespace zorvan {
 
-FeedbackViewModel::FeedbackViewModel() {
-  resolveBundle();
-}
+FeedbackViewModel::FeedbackViewModel() { resolveBundle(); }
 
 }  // namespace zorvan

@@ -2,8 +2,6 @@
 
 namespace zorvan {
 
-FinishViewModel::FinishViewModel() {
-  resolveBundle();
-}
+FinishViewModel::FinishViewModel() { resolveBundle(); }
 
 }  // namespace zorvan

@@ -2,8 +2,6 @@
 
 namespace zorvan {
 
-MainRateViewModel::MainRateViewModel() {
-  resolveBundle();
-}
+MainRateViewModel::MainRateViewModel() { resolveBundle(); }
 
 }  // namespace zorvan

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 
@@ -8,32 +7,27 @@
 
 namespace zorvan::testing {
 
-// Configuration answered from a dictionary the test fills; the fetch completes at once.
+// Answers from a dictionary of values, key by key; everything else answers the default.
 class FakeJsonConfig final : public ZorvanJsonConfigProtocol {
  public:
   Value values = Value::object();
 
-  std::string checkJsonWithString(const std::string& key, const std::string& defaultValue) override {
-    return getString(key, defaultValue);
-  }
+  std::string checkJsonWithString(const std::string& key, const std::string& d) override { return getString(key, d); }
   std::optional<std::string> checkJsonWithString(const std::string& key) override { return getString(key); }
   std::optional<Value> checkJsonWithArray(const std::string& key) override { return getArray(key); }
   std::optional<Value> checkJsonWithDictionary(const std::string& key) override { return getDictionary(key); }
-  bool checkJsonWithBool(const std::string& key, bool defaultValue) override { return getBool(key, defaultValue); }
+  bool checkJsonWithBool(const std::string& key, bool d) override { return getBool(key, d); }
   void fetch(FetchCompletion completion) override {
     if (completion) completion(std::nullopt);
   }
   std::optional<std::string> getString(const std::string& key) override {
     auto v = getObject(key);
-    if (!v || !v->is_string()) return std::nullopt;
-    return v->get<std::string>();
+    return v && v->is_string() ? std::optional<std::string>(v->get<std::string>()) : std::nullopt;
   }
-  std::string getString(const std::string& key, const std::string& defaultValue) override {
-    return getString(key).value_or(defaultValue);
-  }
-  std::int64_t getInteger(const std::string& key, std::int64_t defaultValue) override {
+  std::string getString(const std::string& key, const std::string& d) override { return getString(key).value_or(d); }
+  std::int64_t getInteger(const std::string& key, std::int64_t d) override {
     auto v = getObject(key);
-    return v && v->is_number_integer() ? v->get<std::int64_t>() : defaultValue;
+    return v && v->is_number() ? v->get<std::int64_t>() : d;
   }
   std::optional<Value> getArray(const std::string& key) override {
     auto v = getObject(key);
@@ -44,19 +38,19 @@ class FakeJsonConfig final : public ZorvanJsonConfigProtocol {
     return v && v->is_object() ? v : std::nullopt;
   }
   bool getBool(const std::string& key) override { return getBool(key, false); }
-  bool getBool(const std::string& key, bool defaultValue) override {
+  bool getBool(const std::string& key, bool d) override {
     auto v = getObject(key);
-    return v && v->is_boolean() ? v->get<bool>() : defaultValue;
+    return v && v->is_boolean() ? v->get<bool>() : d;
   }
-  double getNumber(const std::string& key, double defaultValue) override {
+  double getNumber(const std::string& key, double d) override {
     auto v = getObject(key);
-    return v && v->is_number() ? v->get<double>() : defaultValue;
+    return v && v->is_number() ? v->get<double>() : d;
   }
-  std::optional<Value> getObject(const std::string& key) override {
-    if (!values.contains(key)) return std::nullopt;
-    return values.at(key);
+  std::optional<Value> getObject(const std::string& key) override { return getObjectConfig(key); }
+  std::optional<Value> getObjectConfig(const std::string& key) override {
+    auto it = values.find(key);
+    return it == values.end() ? std::nullopt : std::optional<Value>(*it);
   }
-  std::optional<Value> getObjectConfig(const std::string& key) override { return getObject(key); }
 };
 
 }  // namespace zorvan::testing
