@@ -360,7 +360,7 @@ void ZorvanRouter::zorvanEULAAccept() {
   if (auto idfa = analytics->idfaManager()) idfa->checkIDFA(true);
   analytics->setEulaAccepted(true);
   analytics->trackEvent("sdk_eula_accepted");
-  // FACADE-PENDING ZorvanSDK::authorize();
+  // Then the facade's authorize() starts the sign-in; it is called here once the facade exists.
 }
 
 void ZorvanRouter::zorvanEULARead() {
