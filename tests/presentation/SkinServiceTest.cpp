@@ -10,13 +10,31 @@
 namespace zorvan::testing {
 namespace {
 
+// Downloads through the real loader and counts the answers.
+class CountingLoader final : public platform::ImageLoader {
+ public:
+  explicit CountingLoader(std::shared_ptr<platform::ImageLoader> next) : next_(std::move(next)) {}
+  void load(const std::string& url, Completion completion) override {
+    next_->load(url,
+                [this, completion](std::optional<platform::Image> image, std::optional<platform::ImageLoadError> e) {
+                  ++answered;
+                  completion(std::move(image), std::move(e));
+                });
+  }
+  int answered = 0;  // main queue only
+
+ private:
+  std::shared_ptr<platform::ImageLoader> next_;
+};
+
 // The skin manager over the real HTTP path, against the emulator's skin service.
 class SkinServiceTest : public EmulatorFixture {
  protected:
   void SetUp() override {
     EmulatorFixture::SetUp();
     platform::Screen::main().setScale(2.0);
-    platform::setImageLoader(std::make_shared<platform::HttpImageLoader>(client_));
+    loader_ = std::make_shared<CountingLoader>(std::make_shared<platform::HttpImageLoader>(client_));
+    platform::setImageLoader(loader_);
     manager_ = std::make_shared<ZorvanSkinManager>(
         std::make_shared<ZorvanJsonDataLoader>(connection_, std::make_shared<FakeBundle>()),
         std::make_shared<ZorvanLogger>());
@@ -55,6 +73,7 @@ class SkinServiceTest : public EmulatorFixture {
   }
 
   std::shared_ptr<ZorvanSkinManager> manager_;
+  std::shared_ptr<CountingLoader> loader_;
 };
 
 TEST_F(SkinServiceTest, LoadsTheStyleAndEveryImageOfASkin) {
@@ -93,6 +112,28 @@ TEST_F(SkinServiceTest, AnUnknownSkinLeavesTheColoursAndFailsItsImages) {
   EXPECT_FALSE(load("nosuchskin"));
   EXPECT_TRUE(manager_->jsonColorParameters().empty());
   EXPECT_TRUE(runUntil([&] { return !manager_->skinNameIsEnable(); }));
+}
+
+TEST_F(SkinServiceTest, ALateFailureOfAReplacedLoadLeavesTheNewSkinOn) {
+  // The autumn skin lacks its background, and says so only after a while.
+  emulator_.skins().setSkin("autumn", emulator::Json{{"text_headline", "000000"}},
+                            {"icStarExActive", "icStarExNormal", "button1BoxLeft", "button1BoxCenter",
+                             "button1BoxRight", "button2BoxLeft", "button2BoxCenter", "button2BoxRight"});
+  auto slow = emulator::Fault::error(404, 404, "no such image");
+  slow.delay = std::chrono::milliseconds(300);
+  emulator_.setFault("/skins/ui/autumn/uirate_ios/bg2dx.png", slow);
+
+  bool autumnApplied = false;
+  manager_->loadSkin("rateImages", "autumn", [&](const std::optional<Error>&) { autumnApplied = true; });
+  ASSERT_TRUE(waitFor(autumnApplied));
+  bool winterApplied = false;
+  manager_->loadSkin("rateImages", "winter", [&](const std::optional<Error>&) { winterApplied = true; });
+  ASSERT_TRUE(waitFor(winterApplied));
+  ASSERT_TRUE(runUntil([&] { return loader_->answered == 18; }));
+  drainMain();
+  EXPECT_TRUE(manager_->skinNameIsEnable());
+  EXPECT_FALSE(log_->contains("can't load image"));
+  EXPECT_TRUE(allPictures());
 }
 
 }  // namespace
