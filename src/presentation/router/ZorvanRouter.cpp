@@ -229,7 +229,7 @@ void ZorvanRouter::showTroublesDialogView() {
 
 void ZorvanRouter::showProfileView() {
   if (deferUnlessMain([](ZorvanRouter& r) { r.showProfileView(); })) return;
-  presentScreen(std::make_shared<ProfileView>(shared_from_this()));
+  presentScreen(std::make_shared<ProfileView>(weak_from_this().lock()));
 }
 
 void ZorvanRouter::showAuthView(bool isBinding) {
@@ -267,7 +267,7 @@ void ZorvanRouter::showEULAView() {
   model->description = bundle.string("message_eula_win");
   model->readButton = bundle.string("eula_button_view");
   model->acceptButton = bundle.string("eula_button_accept");
-  model->delegate = shared_from_this();
+  model->delegate = weak_from_this().lock();
   presentScreen(std::make_shared<ZorvanEULAView>("959398", "706863", std::move(model)));
 }
 
