@@ -1,15 +1,52 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <zorvan/Error.h>
+#include <zorvan/Value.h>
 
 namespace zorvan {
 
-// The game's entry point into the library.
+class ZorvanDelegate;
+
+namespace platform {
+class Application;
+struct OpenURLContext;
+struct UserActivity;
+enum class BackgroundFetchResult;
+}  // namespace platform
+
+// The game's entry point into the library. Every operation but the error codes runs on one
+// shared facade, created on first use. The game calls them on its main thread (the thread that
+// runs the main queue); none of them throws.
 class ZorvanSDK {
  public:
+  // Start-up: reads the configuration, asks for the country and the parameter set, then answers
+  // zorvanOnInitializeResult on the main queue. Without ZorvanClientId nothing is sent.
+  static void initialize(const std::shared_ptr<ZorvanDelegate>& delegate);
+  static bool isInitialized();
+
+  // The application's and scenes' events, forwarded by the game.
+  static bool didFinishLaunchingWithOptions(platform::Application& application, const std::optional<Value>& options);
+  static void didReceiveRemoteNotification(const Value& payload,
+                                           std::function<void(platform::BackgroundFetchResult)> completionHandler);
+  static void sceneOpenUrl(const std::vector<platform::OpenURLContext>& contexts);
+  static void sceneUserActivity(const platform::UserActivity& activity);
+  static void sceneDidBecomeActive();
+  static void sceneDidEnterBackground();
+  static void sceneWillEnterForeground();
+  static void sceneWillTerminate();
+
+  // Sign-in: the licence agreement first when it still awaits acceptance.
+  static void authorize();
+  // Signs the player out; zorvanOnLogout follows on the main queue.
+  static void logout();
+
   // The library's error codes and domain. They need no initialisation and create nothing.
   static constexpr std::int64_t errorSnInitialized() { return 1; }
   static constexpr std::int64_t errorUnknown() { return 2; }

@@ -1,0 +1,90 @@
+#include <zorvan/ZorvanSDK.h>
+
+#include <exception>
+#include <type_traits>
+
+#include "core/facade/SharedFacade.h"
+#include "core/logging/ZorvanLogger.h"
+#include "platform/app/OpenURLContext.h"
+#include "platform/app/UserActivity.h"
+#include "platform/log/LogSink.h"
+
+namespace zorvan {
+namespace {
+
+void logFailure(const char* operation, const std::string& what) {
+  platform::logSink()->write(platform::LogLevel::error,
+                             ZorvanLogger::errorLine(std::string(operation) + " failed: " + what, std::nullopt));
+}
+
+// Runs a class operation on the shared facade; nothing thrown inside reaches the game.
+template <class F>
+auto onFacade(const char* operation, F&& body) {
+  using R = std::invoke_result_t<F, ZorvanSDKInstance&>;
+  try {
+    return body(*sharedFacade());
+  } catch (const std::exception& e) {
+    logFailure(operation, e.what());
+  } catch (...) {
+    logFailure(operation, "unknown exception");
+  }
+  if constexpr (!std::is_void_v<R>) return R();
+}
+
+}  // namespace
+
+void ZorvanSDK::initialize(const std::shared_ptr<ZorvanDelegate>& delegate) {
+  onFacade("initialize", [&](ZorvanSDKInstance& facade) { facade.initialize(delegate); });
+}
+
+bool ZorvanSDK::isInitialized() {
+  return onFacade("isInitialized", [](ZorvanSDKInstance& facade) { return facade.isInitialized(); });
+}
+
+bool ZorvanSDK::didFinishLaunchingWithOptions(platform::Application& application, const std::optional<Value>& options) {
+  return onFacade("didFinishLaunchingWithOptions",
+                  [&](ZorvanSDKInstance& facade) { return facade.didFinishLaunching(application, options); });
+}
+
+void ZorvanSDK::didReceiveRemoteNotification(const Value& payload,
+                                             std::function<void(platform::BackgroundFetchResult)> completionHandler) {
+  onFacade("didReceiveRemoteNotification", [&](ZorvanSDKInstance& facade) {
+    facade.didReceiveRemoteNotification(payload, std::move(completionHandler));
+  });
+}
+
+void ZorvanSDK::sceneOpenUrl(const std::vector<platform::OpenURLContext>& contexts) {
+  onFacade("sceneOpenUrl", [&](ZorvanSDKInstance& facade) {
+    facade.openUrl(contexts.empty() ? std::nullopt : std::optional<platform::Url>(contexts.front().url));
+  });
+}
+
+void ZorvanSDK::sceneUserActivity(const platform::UserActivity& activity) {
+  onFacade("sceneUserActivity", [&](ZorvanSDKInstance& facade) { facade.userActivity(activity); });
+}
+
+void ZorvanSDK::sceneDidBecomeActive() {
+  onFacade("sceneDidBecomeActive", [](ZorvanSDKInstance& facade) { facade.didBecomeActive(); });
+}
+
+void ZorvanSDK::sceneDidEnterBackground() {
+  onFacade("sceneDidEnterBackground", [](ZorvanSDKInstance& facade) { facade.didEnterBackground(); });
+}
+
+void ZorvanSDK::sceneWillEnterForeground() {
+  onFacade("sceneWillEnterForeground", [](ZorvanSDKInstance& facade) { facade.willEnterForeground(); });
+}
+
+void ZorvanSDK::sceneWillTerminate() {
+  onFacade("sceneWillTerminate", [](ZorvanSDKInstance& facade) { facade.willTerminate(); });
+}
+
+void ZorvanSDK::authorize() {
+  onFacade("authorize", [](ZorvanSDKInstance& facade) { facade.authorize(); });
+}
+
+void ZorvanSDK::logout() {
+  onFacade("logout", [](ZorvanSDKInstance& facade) { facade.logout(); });
+}
+
+}  // namespace zorvan

@@ -1,0 +1,45 @@
+#include "core/facade/ZorvanSDKInstance.h"
+
+namespace zorvan {
+
+void ZorvanSDKInstance::authorize() {
+  crash_->crashLog("Zorvan", "authorize");
+  logger_->verbose("call authorize()");
+  analytics_->trackEvent("sdk_call_authorize");
+  // Until the player accepts the licence agreement, sign-in waits behind its screen;
+  // accepting it runs this command again.
+  if (!consentGiven()) {
+    router_->showEULAView();
+    return;
+  }
+  auth_->startAuth();
+}
+
+void ZorvanSDKInstance::logout() {
+  sentry_->logout();
+  analytics_->trackEvent("sdk_account_logout");
+  auth_->logout();
+  toGameOnMain([](ZorvanDelegate& game) { game.zorvanOnLogout(); });
+}
+
+void ZorvanSDKInstance::conversionData(const std::optional<Value>& data) {
+  toGameOnMain([data](ZorvanDelegate& game) { game.zorvanOnGetAnalyticsWithConversionData(data.value_or(Value())); });
+}
+
+void ZorvanSDKInstance::onAuthComplete(const std::optional<ZorvanToken>& token, const std::optional<Error>& error) {
+  analytics_->trackEvent("sdk_account_login");
+  if (auto game = delegate()) game->zorvanOnAuthorizeWithResult(token, error);
+}
+
+void ZorvanSDKInstance::onAccountDataComplete(const std::optional<ZorvanAccountData>& account,
+                                              const std::optional<Error>& error) {
+  if (auto game = delegate()) game->zorvanOnGetAccountWithResult(account, error);
+  if (!account) return;
+  sentry_->setAccountData(account);
+  analytics_->setUserGameId(account->userGameId());
+  if (account->displayName()) analytics_->tikTok()->setDisplayName(*account->displayName());
+  const std::string name = account->isGuest() ? bundle_->string("guest") : account->displayName().value_or("-");
+  router_->showToastView(bundle_->string("welcome") + " " + name + "!");
+}
+
+}  // namespace zorvan

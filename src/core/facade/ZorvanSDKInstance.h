@@ -1,0 +1,131 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <zorvan/ZorvanApiDataProtocol.h>
+#include <zorvan/ZorvanDelegate.h>
+
+#include "auth/service/ZorvanAuthorizeServiceProtocol.h"
+#include "auth/social/ZorvanSNManager.h"
+#include "commerce/billing/ZorvanBilling.h"
+#include "commerce/xsolla/ZorvanXsollaBilling.h"
+#include "core/config/ZorvanBundleProtocol.h"
+#include "core/config/ZorvanJsonConfigProtocol.h"
+#include "core/container/Lazy.h"
+#include "core/logging/ZorvanLoggerProtocol.h"
+#include "core/storage/ZorvanStorageDataProtocol.h"
+#include "platform/app/BackgroundFetchResult.h"
+#include "platform/runtime/Timer.h"
+#include "platform/url/Url.h"
+#include "presentation/fonts/FontLoader.h"
+#include "presentation/router/ZorvanRouterProtocol.h"
+#include "presentation/skin/ZorvanSkinManager.h"
+#include "telemetry/analytics/ZorvanAnalytics.h"
+#include "telemetry/consent/ZorvanIDFAManagerProtocol.h"
+#include "telemetry/crash/ZorvanCrashReportProtocol.h"
+#include "telemetry/crash/ZorvanSentryProtocol.h"
+#include "telemetry/firebase/ZorvanFirebase.h"
+#include "telemetry/logs/ZorvanLogCollector.h"
+#include "telemetry/push/ZorvanPushNotification.h"
+
+namespace zorvan {
+
+namespace platform {
+class Application;
+struct UserActivity;
+}  // namespace platform
+
+// The shared facade behind ZorvanSDK's class operations: it orders the start-up, forwards the
+// application's events to the services and turns the services' results into the game's callbacks.
+// Its collaborators are resolved from the container on first use.
+class ZorvanSDKInstance : public ZorvanAuthorizeProtokol, public std::enable_shared_from_this<ZorvanSDKInstance> {
+ public:
+  ZorvanSDKInstance() = default;
+  ~ZorvanSDKInstance() override;
+
+  // Start-up. The client id comes from the configuration when none is given.
+  virtual void initialize(const std::shared_ptr<ZorvanDelegate>& delegate,
+                          const std::optional<std::string>& clientId = std::nullopt);
+  bool isInitialized() const { return isInitialized_.load(); }
+
+  // The online timer's tick.
+  virtual void sendEventSdkOnLine();
+  // An opened URL's resource specifier, to the game on the main queue.
+  virtual void onRewardedInviteWithReferrer(const std::string& referrer);
+
+  // Lifecycle hooks.
+  virtual bool didFinishLaunching(platform::Application& application, const std::optional<Value>& options);
+  virtual void didReceiveRemoteNotification(const Value& payload,
+                                            std::function<void(platform::BackgroundFetchResult)> completionHandler);
+  // The URL of the first opened-URL context, or none.
+  virtual void openUrl(const std::optional<platform::Url>& url);
+  virtual void userActivity(const platform::UserActivity& activity);
+  virtual void didBecomeActive();
+  virtual void didEnterBackground();
+  virtual void willEnterForeground();
+  virtual void willTerminate();
+
+  // Account commands run by the start-up's token check, the router and the authorize service.
+  virtual void authorize();
+  virtual void logout();
+  virtual void conversionData(const std::optional<Value>& data);
+
+  // The authorize service's completions.
+  void onAuthComplete(const std::optional<ZorvanToken>& token, const std::optional<Error>& error) override;
+  void onAccountDataComplete(const std::optional<ZorvanAccountData>& account,
+                             const std::optional<Error>& error) override;
+
+  // The game's callback object, once a start-up found a client id.
+  std::shared_ptr<ZorvanDelegate> delegate() const;
+  std::optional<std::string> clientId() const;
+  bool hasOnlineTimer() const;
+
+ private:
+  void onGeoip(const std::shared_ptr<ZorvanModel>& model, const std::optional<Error>& error);
+  void onConfigurationFetched(const std::optional<Error>& error);
+  void onSkinReady(const std::optional<Error>& error);
+  void onTokenChecked(const std::optional<Error>& error);
+  void startTimer();
+  void stopTimer();
+  // Reads the licence-agreement switch (default on) and answers whether consent is given.
+  bool consentGiven();
+  // Runs on the main queue with this facade while it lives.
+  void onMain(std::function<void(ZorvanSDKInstance&)> step);
+  // Runs the callback on the main queue with the delegate set at that moment, if any.
+  void toGameOnMain(std::function<void(ZorvanDelegate&)> callback);
+
+  std::atomic<bool> isInitialized_{false};
+  std::atomic<bool> starting_{false};
+  std::atomic<bool> licenseAgreementEnabled_{false};
+  mutable std::mutex mutex_;  // guards the fields below; never held while calling out
+  std::shared_ptr<ZorvanDelegate> delegate_;
+  std::optional<std::string> clientId_;
+  std::shared_ptr<platform::Timer> timer_;
+  FontLoader fontLoader_;
+
+  Lazy<ZorvanSkinManager> skinManager_;
+  Lazy<ZorvanCrashReportProtocol> crash_;
+  Lazy<ZorvanPushNotification> notification_;
+  Lazy<ZorvanFirebase> firebase_;
+  Lazy<ZorvanApiDataProtocol> api_;
+  Lazy<ZorvanBilling> billing_;
+  Lazy<ZorvanLoggerProtocol> logger_;
+  Lazy<ZorvanRouterProtocol> router_;
+  Lazy<ZorvanIDFAManagerProtocol> idfaManager_;
+  Lazy<ZorvanStorageDataProtocol> storageData_;
+  Lazy<ZorvanLogCollector> logCollector_;
+  Lazy<ZorvanBundleProtocol> bundle_;
+  Lazy<ZorvanSentryProtocol> sentry_;
+  Lazy<ZorvanXsollaBilling> xsollaBilling_;
+  Lazy<ZorvanAuthorizeServiceProtocol> auth_;
+  Lazy<ZorvanAnalytics> analytics_;
+  Lazy<ZorvanJsonConfigProtocol> jsonConfig_;
+  Lazy<ZorvanSNManager> snManager_;
+};
+
+}  // namespace zorvan
