@@ -1,5 +1,8 @@
 #include "commerce/billing/ZorvanBilling.h"
 
+#include <zorvan/ZorvanDelegate.h>
+
+#include "core/facade/SharedFacade.h"
 #include "core/standin/StandInJournal.h"
 
 namespace zorvan {
@@ -9,6 +12,9 @@ constexpr const char* kService = "ZorvanBilling";
 
 void ZorvanBilling::getProducts(const std::optional<Value>& identifiers) {
   StandInJournal::record(kService, "getProducts", identifiers ? identifiers->dump() : "");
+  // Refused before the launch hook installed the store observer; afterwards the store knows no product.
+  auto error = Error::make(isInitialized() ? 10 : 7);
+  if (auto game = gameDelegate()) game->zorvanOnGetProductsWithResult(std::nullopt, error);
 }
 
 std::shared_ptr<ZorvanProduct> ZorvanBilling::getProduct(const std::string& identifier) {

@@ -12,8 +12,8 @@ namespace zorvan {
 class ZorvanProduct;
 
 // Sells the game's products through the store and confirms each purchase with the billing service.
-// Stand-in until the store work: the store knows no products, and every call is recorded in the
-// stand-in journal.
+// Stand-in until the store work: the store knows no products (code 10 through the products
+// callback; code 7 before the launch hook), and every call is recorded in the stand-in journal.
 class ZorvanBilling {
  public:
   virtual ~ZorvanBilling() = default;

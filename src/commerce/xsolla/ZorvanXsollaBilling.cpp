@@ -1,5 +1,8 @@
 #include "commerce/xsolla/ZorvanXsollaBilling.h"
 
+#include <zorvan/ZorvanDelegate.h>
+
+#include "core/facade/SharedFacade.h"
 #include "core/standin/StandInJournal.h"
 
 namespace zorvan {
@@ -11,10 +14,15 @@ void ZorvanXsollaBilling::openPayStation(const std::string&) { StandInJournal::r
 
 void ZorvanXsollaBilling::purchase(const std::string& serverId, const std::string& productId) {
   StandInJournal::record(kService, "purchase", serverId + " " + productId);
+  // Nobody is ever signed in while the sign-in service is a stand-in.
+  logger_->verboseError("xsolla userGameId is nil", std::nullopt);
 }
 
 void ZorvanXsollaBilling::purchaseFailed(const std::optional<Error>& error) {
-  StandInJournal::record(kService, "purchaseFailed", std::to_string(error ? error->code() : 2));
+  const Error reported = error.value_or(Error::make(2));
+  StandInJournal::record(kService, "purchaseFailed", std::to_string(reported.code()));
+  logger_->verboseError("xsolla ", reported);
+  if (auto game = gameDelegate()) game->zorvanOnPurchaseXsollaResult(std::nullopt, reported);
 }
 
 }  // namespace zorvan

@@ -6,11 +6,15 @@
 
 #include <zorvan/Error.h>
 
+#include "core/container/Lazy.h"
+#include "core/logging/ZorvanLoggerProtocol.h"
+
 namespace zorvan {
 
 // Sells a product through the web pay station.
-// Stand-in until the web-payment work: no page is ever opened; every call is recorded in the
-// stand-in journal.
+// Stand-in until the web-payment work: no page is ever opened (nobody is signed in), failures
+// reach the game as the real service reports them, and every call is recorded in the stand-in
+// journal.
 class ZorvanXsollaBilling {
  public:
   virtual ~ZorvanXsollaBilling() = default;
@@ -26,6 +30,7 @@ class ZorvanXsollaBilling {
 
  private:
   std::atomic<bool> startPay_{false};
+  Lazy<ZorvanLoggerProtocol> logger_;
 };
 
 }  // namespace zorvan

@@ -38,6 +38,11 @@ std::shared_ptr<ZorvanSDKInstance> existingSharedFacade() {
   return s.instance;
 }
 
+std::shared_ptr<ZorvanDelegate> gameDelegate() {
+  auto facade = existingSharedFacade();
+  return facade ? facade->delegate() : nullptr;
+}
+
 namespace testing {
 
 std::shared_ptr<ZorvanSDKInstance> installFreshFacade() {

@@ -11,5 +11,7 @@ namespace zorvan {
 std::shared_ptr<ZorvanSDKInstance> sharedFacade();
 // The shared instance when it exists; never creates one.
 std::shared_ptr<ZorvanSDKInstance> existingSharedFacade();
+// The game's callback object held by the shared instance, if any; never creates the facade.
+std::shared_ptr<ZorvanDelegate> gameDelegate();
 
 }  // namespace zorvan

@@ -66,7 +66,8 @@ void ZorvanSDKInstance::initialize(const std::shared_ptr<ZorvanDelegate>& delega
 
   // Every continuation runs on the main queue, after this command has returned.
   auto weakSelf = weak_from_this();
-  api_->geoip()->execute([weakSelf](const std::shared_ptr<ZorvanModel>& model, const std::optional<Error>& error) {
+  std::shared_ptr<ZorvanRequestProtocol> geoip = api_->geoip();
+  geoip->execute([weakSelf](const std::shared_ptr<ZorvanModel>& model, const std::optional<Error>& error) {
     if (auto self = weakSelf.lock()) self->onMain([model, error](ZorvanSDKInstance& s) { s.onGeoip(model, error); });
   });
   jsonConfig_->fetch([weakSelf](const std::optional<Error>& error) {

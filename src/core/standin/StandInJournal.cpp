@@ -8,6 +8,7 @@ namespace {
 struct Journal {
   std::mutex mutex;
   std::vector<std::string> calls;
+  std::function<void(const std::string&)> listener;
 };
 
 Journal& journal() {
@@ -20,9 +21,14 @@ Journal& journal() {
 void StandInJournal::record(const std::string& service, const std::string& operation, const std::string& detail) {
   std::string line = service + "." + operation;
   if (!detail.empty()) line += " " + detail;
-  auto& j = journal();
-  std::lock_guard lock(j.mutex);
-  j.calls.push_back(std::move(line));
+  std::function<void(const std::string&)> listener;
+  {
+    auto& j = journal();
+    std::lock_guard lock(j.mutex);
+    j.calls.push_back(line);
+    listener = j.listener;
+  }
+  if (listener) listener(line);
 }
 
 std::vector<std::string> StandInJournal::calls() {
@@ -44,6 +50,12 @@ void StandInJournal::clear() {
   auto& j = journal();
   std::lock_guard lock(j.mutex);
   j.calls.clear();
+}
+
+void StandInJournal::setListener(std::function<void(const std::string& call)> listener) {
+  auto& j = journal();
+  std::lock_guard lock(j.mutex);
+  j.listener = std::move(listener);
 }
 
 }  // namespace zorvan

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ class StandInJournal {
   // The calls of one service, without the service's name ("trackEvent sdk_online").
   static std::vector<std::string> callsOf(const std::string& service);
   static void clear();
+  // Also hands every new call to the listener (tests merge it into a timeline); none removes it.
+  static void setListener(std::function<void(const std::string& call)> listener);
 };
 
 }  // namespace zorvan
