@@ -33,6 +33,17 @@ int Timeline::count(const std::string& entry) const {
   return static_cast<int>(std::count(all.begin(), all.end(), entry));
 }
 
+std::optional<std::string> Timeline::firstOutOfOrder(const std::vector<std::string>& expected) const {
+  auto all = entries();
+  auto at = all.begin();
+  for (const auto& entry : expected) {
+    at = std::find(at, all.end(), entry);
+    if (at == all.end()) return entry;
+    ++at;
+  }
+  return std::nullopt;
+}
+
 void Timeline::clear() {
   std::lock_guard lock(mutex_);
   entries_.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ class Timeline {
   int indexOf(const std::string& entry) const;
   bool contains(const std::string& entry) const { return indexOf(entry) >= 0; }
   int count(const std::string& entry) const;
+  // The first of the entries that is not found after the ones before it, or none when all of
+  // them stand in the timeline in this order (other entries may come between them).
+  std::optional<std::string> firstOutOfOrder(const std::vector<std::string>& expected) const;
   void clear();
 
  private:

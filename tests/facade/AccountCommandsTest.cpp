@@ -1,0 +1,105 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <zorvan/ZorvanSDK.h>
+
+#include "core/standin/StandInJournal.h"
+#include "support/facade/FacadeFixture.h"
+
+namespace zorvan {
+namespace {
+
+using testing::FacadeFixture;
+
+class AccountCommandsTest : public FacadeFixture {};
+
+TEST_F(AccountCommandsTest, AuthorizeWaitsForTheLicenceAgreementWhileItAwaitsAcceptance) {
+  const struct {
+    const char* name;
+    std::optional<bool> gate;
+    bool accepted;
+    const char* next;
+  } cases[] = {
+      {"gate on by default", std::nullopt, false, "standin ZorvanRouter.showEULAView"},
+      {"accepted", true, true, "standin ZorvanAuthorizeService.startAuth"},
+      {"gate off", false, false, "standin ZorvanAuthorizeService.startAuth"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto info = gameInfo();
+    if (c.gate) info["ZorvanLicenseAgreementEnabled"] = *c.gate;
+    startFacade(info);
+    if (c.accepted) container_->resolve<ZorvanStorageDataProtocol>()->saveBool(true, "submit_button");
+    ZorvanSDK::authorize();
+    EXPECT_EQ(timeline_->firstOutOfOrder({"standin ZorvanCrashReport.crashLog Zorvan: authorize",
+                                          "log Zorvan call authorize()",
+                                          "standin ZorvanAnalytics.trackEvent sdk_call_authorize", c.next}),
+              std::nullopt);
+    EXPECT_EQ(StandInJournal::callsOf("ZorvanRouter").size() + StandInJournal::callsOf("ZorvanAuthorizeService").size(),
+              1u);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(AccountCommandsTest, ARefusedSignInStillTracksTheLoginBeforeTheGameHearsIt) {
+  startFacade(Value{{"ZorvanClientId", kClientId}, {"ZorvanLicenseAgreementEnabled", false}});
+  ASSERT_TRUE(initializeAndWait());
+  ZorvanSDK::authorize();
+  // The stand-in sign-in service answers as an offline device: code 9.
+  EXPECT_EQ(timeline_->firstOutOfOrder({"standin ZorvanAuthorizeService.startAuth",
+                                        "standin ZorvanAnalytics.trackEvent sdk_account_login",
+                                        "game.zorvanOnAuthorizeWithResult error 9"}),
+            std::nullopt);
+}
+
+TEST_F(AccountCommandsTest, LogoutSignsOutEverywhereThenTellsTheGameOnTheMainQueue) {
+  startFacade();
+  ASSERT_TRUE(initializeAndWait());
+  ZorvanSDK::logout();
+  EXPECT_FALSE(timeline_->contains("game.zorvanOnLogout"));
+  drainMain();
+  EXPECT_EQ(timeline_->firstOutOfOrder({"standin ZorvanSentry.logout",
+                                        "standin ZorvanAnalytics.trackEvent sdk_account_logout",
+                                        "standin ZorvanAuthorizeService.logout", "game.zorvanOnLogout"}),
+            std::nullopt);
+}
+
+TEST_F(AccountCommandsTest, AnAccountResultTagsTheReportsAndWelcomesThePlayer) {
+  const struct {
+    const char* name;
+    bool guest;
+    std::optional<std::string> displayName;
+    std::optional<std::string> nameKey;  // the name is a localised text for a guest
+    std::string name;
+  } cases[] = {
+      {"named", false, "Ann", std::nullopt, "Ann"},
+      {"guest", true, "Guest 7", "guest", ""},
+      {"no name", false, std::nullopt, std::nullopt, "-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startFacade();
+    ASSERT_TRUE(initializeAndWait());
+    ZorvanAccountData account;
+    account.setUserGameId(77);
+    account.setIsGuest(c.guest);
+    account.setDisplayName(c.displayName);
+    facade_->onAccountDataComplete(account, std::nullopt);
+    EXPECT_EQ(timeline_->firstOutOfOrder({"game.zorvanOnGetAccountWithResult 77", "standin ZorvanSentry.setAccountData 77",
+                                          "standin ZorvanAnalytics.setUserGameId 77"}),
+              std::nullopt);
+    auto bundle = container_->resolve<ZorvanBundleProtocol>();
+    const std::string name = c.nameKey ? bundle->string(*c.nameKey) : c.name;
+    EXPECT_THAT(timeline_->withPrefix("standin ZorvanRouter.showToastView"),
+                ::testing::ElementsAre("standin ZorvanRouter.showToastView " + bundle->string("welcome") + " " + name + "!"));
+    if (!c.guest && c.displayName) {
+      EXPECT_TRUE(timeline_->contains("standin ZorvanTiktok.setDisplayName Ann"));
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
+}  // namespace zorvan

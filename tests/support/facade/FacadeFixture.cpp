@@ -1,0 +1,64 @@
+#include "support/facade/FacadeFixture.h"
+
+#include <zorvan/ZorvanSDK.h>
+
+#include "core/facade/FacadeTesting.h"
+#include "core/settings/ServiceAddresses.h"
+#include "core/standin/StandInJournal.h"
+#include "support/facade/RecordingServices.h"
+
+namespace zorvan::testing {
+
+void FacadeFixture::SetUp() {
+  RuntimeFixture::SetUp();
+  platform::setLogSink(std::make_shared<TimelineLogSink>(timeline_, log_));
+  StandInJournal::clear();
+  StandInJournal::setListener([timeline = timeline_](const std::string& call) { timeline->add("standin " + call); });
+  game_ = std::make_shared<RecordingDelegate>(timeline_);
+  ASSERT_GT(emulator_.start(), 0);
+  setServiceAddresses(ServiceAddresses::fromJson(emulator_.settingsJson()));
+  setParameters(Value::object());
+}
+
+void FacadeFixture::TearDown() {
+  testing::resetFacade();
+  facade_.reset();
+  StandInJournal::setListener(nullptr);
+  emulator_.stop();
+  RuntimeFixture::TearDown();
+  setServiceAddresses(std::nullopt);
+  app_.reset();
+}
+
+Value FacadeFixture::gameInfo() {
+  return Value{{"CFBundleIdentifier", "com.example.demo"},
+               {"ZorvanClientId", kClientId},
+               {"ZorvanAppConfig", kParameterSet},
+               {"ZorvanDevMode", true}};
+}
+
+void FacadeFixture::setParameters(const Value& parameters) {
+  emulator_.parameters().setParameterSet(kParameterSet, parameters);
+}
+
+void FacadeFixture::startFacade(const Value& info) {
+  app_ = std::make_unique<TestApplication>(info);
+  facade_ = testing::installFreshFacade();
+  auto connection = std::make_shared<RecordingConnection>(container_->resolve<ZorvanHttpConnectionProtocol>(), timeline_);
+  container_->registerService<ZorvanHttpConnectionProtocol>([connection](Container&) { return connection; });
+  auto storage = std::make_shared<RecordingStorage>(container_->resolve<ZorvanStorageDataProtocol>(), timeline_);
+  container_->registerService<ZorvanStorageDataProtocol>([storage](Container&) { return storage; });
+}
+
+bool FacadeFixture::launch() { return ZorvanSDK::didFinishLaunchingWithOptions(*app_->application(), std::nullopt); }
+
+bool FacadeFixture::waitForInitializeResult() {
+  return runUntil([&] { return timeline_->contains("game.zorvanOnInitializeResult"); });
+}
+
+bool FacadeFixture::initializeAndWait() {
+  ZorvanSDK::initialize(game_);
+  return waitForInitializeResult();
+}
+
+}  // namespace zorvan::testing
