@@ -17,14 +17,14 @@ class StartupTest : public FacadeFixture {
  protected:
   int requestsTo(const std::string& path) {
     int n = 0;
-    for (auto& r : emulator_.requests()) n += r.path == path;
+    for (auto& r : emulator_->requests()) n += r.path == path;
     return n;
   }
   std::string parametersPath() const { return std::string("/params/api/get/") + kParameterSet + "_ios_params"; }
 };
 
 TEST_F(StartupTest, RunsInOrderFromTheFirstRequestsToTheInitialisationResult) {
-  emulator_.geoip().setCountry("RU");
+  emulator_->geoip().setCountry("RU");
   startFacade();
   EXPECT_TRUE(launch());
   ASSERT_TRUE(initializeAndWait());
@@ -71,7 +71,7 @@ TEST_F(StartupTest, WithoutAClientIdNothingIsSentAndNoCallbackComes) {
   EXPECT_TRUE(timeline_->contains("log Zorvan error: Сlient is not found description-Сlient is not found, kode--1"));
   EXPECT_TRUE(timeline_->withPrefix("game.").empty());
   EXPECT_TRUE(timeline_->withPrefix("http ").empty());
-  EXPECT_TRUE(emulator_.requests().empty());
+  EXPECT_TRUE(emulator_->requests().empty());
   EXPECT_FALSE(ZorvanSDK::isInitialized());
   EXPECT_EQ(facade_->delegate(), nullptr);
 
@@ -82,7 +82,7 @@ TEST_F(StartupTest, WithoutAClientIdNothingIsSentAndNoCallbackComes) {
 }
 
 TEST_F(StartupTest, ASecondInitializeDuringOrAfterTheStartUpOnlyLogs) {
-  emulator_.setFault(parametersPath(), emulator::Fault::delayed(std::chrono::milliseconds(300)));
+  emulator_->setFault(parametersPath(), emulator::Fault::delayed(std::chrono::milliseconds(300)));
   startFacade();
   auto other = std::make_shared<testing::RecordingDelegate>(timeline_);
   ZorvanSDK::initialize(game_);
@@ -139,8 +139,8 @@ TEST_F(StartupTest, TheCountryIsStoredAndAMissingOneBecomesEN) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.fault) emulator_.setFault("/geoip", *c.fault);
-    if (c.country) emulator_.geoip().setCountry(*c.country);
+    if (c.fault) emulator_->setFault("/geoip", *c.fault);
+    if (c.country) emulator_->geoip().setCountry(*c.country);
     startFacade();
     ASSERT_TRUE(initializeAndWait());
     ASSERT_TRUE(runUntil([&] {
@@ -159,7 +159,7 @@ TEST_F(StartupTest, TheCountryIsStoredAndAMissingOneBecomesEN) {
 }
 
 TEST_F(StartupTest, AFailedParameterDownloadIsLoggedAndTheStartUpStillEnds) {
-  emulator_.setFault(parametersPath(), emulator::Fault::error(500, 500, "no parameters"));
+  emulator_->setFault(parametersPath(), emulator::Fault::error(500, 500, "no parameters"));
   startFacade();
   ASSERT_TRUE(initializeAndWait());
   EXPECT_EQ(timeline_->firstOutOfOrder({"log Zorvan error: jsonConfig error description-no parameters, kode-500",

@@ -15,8 +15,9 @@ void FacadeFixture::SetUp() {
   StandInJournal::clear();
   StandInJournal::setListener([timeline = timeline_](const std::string& call) { timeline->add("standin " + call); });
   game_ = std::make_shared<RecordingDelegate>(timeline_);
-  ASSERT_GT(emulator_.start(), 0);
-  setServiceAddresses(ServiceAddresses::fromJson(emulator_.settingsJson()));
+  emulator_ = std::make_unique<emulator::Emulator>();
+  ASSERT_GT(emulator_->start(), 0);
+  setServiceAddresses(ServiceAddresses::fromJson(emulator_->settingsJson()));
   setParameters(Value::object());
 }
 
@@ -24,7 +25,8 @@ void FacadeFixture::TearDown() {
   testing::resetFacade();
   facade_.reset();
   StandInJournal::setListener(nullptr);
-  emulator_.stop();
+  if (emulator_) emulator_->stop();
+  emulator_.reset();
   RuntimeFixture::TearDown();
   setServiceAddresses(std::nullopt);
   app_.reset();
@@ -38,7 +40,7 @@ Value FacadeFixture::gameInfo() {
 }
 
 void FacadeFixture::setParameters(const Value& parameters) {
-  emulator_.parameters().setParameterSet(kParameterSet, parameters);
+  emulator_->parameters().setParameterSet(kParameterSet, parameters);
 }
 
 void FacadeFixture::startFacade(const Value& info) {

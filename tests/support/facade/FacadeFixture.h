@@ -38,7 +38,7 @@ class FacadeFixture : public RuntimeFixture {
 
   std::shared_ptr<Timeline> timeline_ = std::make_shared<Timeline>();
   std::shared_ptr<RecordingDelegate> game_;
-  emulator::Emulator emulator_;
+  std::unique_ptr<emulator::Emulator> emulator_;
   std::unique_ptr<TestApplication> app_;
   std::shared_ptr<ZorvanSDKInstance> facade_;
 };
