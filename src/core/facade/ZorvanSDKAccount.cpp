@@ -23,7 +23,8 @@ void ZorvanSDKInstance::logout() {
 }
 
 void ZorvanSDKInstance::conversionData(const std::optional<Value>& data) {
-  toGameOnMain([data](ZorvanDelegate& game) { game.zorvanOnGetAnalyticsWithConversionData(data.value_or(Value())); });
+  if (!data) return;
+  toGameOnMain([data = *data](ZorvanDelegate& game) { game.zorvanOnGetAnalyticsWithConversionData(data); });
 }
 
 void ZorvanSDKInstance::onAuthComplete(const std::optional<ZorvanToken>& token, const std::optional<Error>& error) {
