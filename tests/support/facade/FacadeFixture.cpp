@@ -22,6 +22,9 @@ void FacadeFixture::SetUp() {
 }
 
 void FacadeFixture::TearDown() {
+  // Answers still on their way would reach services of the next case.
+  if (connection_) runUntil([&] { return connection_->inFlight() == 0; }, std::chrono::seconds(5));
+  connection_.reset();
   testing::resetFacade();
   facade_.reset();
   StandInJournal::setListener(nullptr);
@@ -46,8 +49,9 @@ void FacadeFixture::setParameters(const Value& parameters) {
 void FacadeFixture::startFacade(const Value& info) {
   app_ = std::make_unique<TestApplication>(info);
   facade_ = testing::installFreshFacade();
-  auto connection = std::make_shared<RecordingConnection>(container_->resolve<ZorvanHttpConnectionProtocol>(), timeline_);
-  container_->registerService<ZorvanHttpConnectionProtocol>([connection](Container&) { return connection; });
+  connection_ = std::make_shared<RecordingConnection>(container_->resolve<ZorvanHttpConnectionProtocol>(), timeline_);
+  container_->registerService<ZorvanHttpConnectionProtocol>(
+      [connection = connection_](Container&) -> std::shared_ptr<ZorvanHttpConnectionProtocol> { return connection; });
   auto storage = std::make_shared<RecordingStorage>(container_->resolve<ZorvanStorageDataProtocol>(), timeline_);
   container_->registerService<ZorvanStorageDataProtocol>([storage](Container&) { return storage; });
 }

@@ -9,6 +9,7 @@
 #include "support/RuntimeFixture.h"
 #include "support/TestApplication.h"
 #include "support/facade/RecordingDelegate.h"
+#include "support/facade/RecordingServices.h"
 #include "support/facade/Timeline.h"
 
 namespace zorvan::testing {
@@ -41,6 +42,9 @@ class FacadeFixture : public RuntimeFixture {
   std::unique_ptr<emulator::Emulator> emulator_;
   std::unique_ptr<TestApplication> app_;
   std::shared_ptr<ZorvanSDKInstance> facade_;
+
+ private:
+  std::shared_ptr<RecordingConnection> connection_;
 };
 
 }  // namespace zorvan::testing

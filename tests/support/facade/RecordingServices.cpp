@@ -10,13 +10,23 @@ void TimelineLogSink::write(platform::LogLevel level, std::string_view line) {
 void RecordingConnection::execute(const std::string& address, const std::optional<std::string>& token,
                                   const std::optional<Value>& parameters, const std::string& method, Result result) {
   timeline_->add("http " + method + " " + address);
-  real_->execute(address, token, parameters, method, std::move(result));
+  ++*inFlight_;
+  real_->execute(address, token, parameters, method,
+                 [inFlight = inFlight_, result = std::move(result)](const std::optional<Value>& dictionary,
+                                                                     const std::optional<Error>& error) {
+                   --*inFlight;
+                   if (result) result(dictionary, error);
+                 });
 }
 
 void RecordingConnection::upload(const std::string& address, const std::optional<std::string>& token,
                                  const std::string& filePath, UploadResult result) {
   timeline_->add("http UPLOAD " + address);
-  real_->upload(address, token, filePath, std::move(result));
+  ++*inFlight_;
+  real_->upload(address, token, filePath, [inFlight = inFlight_, result = std::move(result)](const std::optional<Error>& error) {
+    --*inFlight;
+    if (result) result(error);
+  });
 }
 
 void RecordingStorage::add(const std::string& operation, const std::string& key, const std::string& value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include <zorvan/ZorvanHttpConnectionProtocol.h>
@@ -23,7 +24,7 @@ class TimelineLogSink : public platform::LogSink {
 };
 
 // The real connection, with every request written into the timeline as "http <method> <address>"
-// at the moment it is sent.
+// at the moment it is sent; it counts the requests still waiting for their answer.
 class RecordingConnection : public ZorvanHttpConnectionProtocol {
  public:
   RecordingConnection(std::shared_ptr<ZorvanHttpConnectionProtocol> real, std::shared_ptr<Timeline> timeline)
@@ -32,10 +33,12 @@ class RecordingConnection : public ZorvanHttpConnectionProtocol {
                const std::optional<Value>& parameters, const std::string& method, Result result) override;
   void upload(const std::string& address, const std::optional<std::string>& token, const std::string& filePath,
               UploadResult result) override;
+  int inFlight() const { return *inFlight_; }
 
  private:
   std::shared_ptr<ZorvanHttpConnectionProtocol> real_;
   std::shared_ptr<Timeline> timeline_;
+  std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
 };
 
 // The real storage, with every write written into the timeline as "storage <operation> <key> <value>".
