@@ -67,7 +67,7 @@ TEST_F(AccountCommandsTest, LogoutSignsOutEverywhereThenTellsTheGameOnTheMainQue
 
 TEST_F(AccountCommandsTest, AnAccountResultTagsTheReportsAndWelcomesThePlayer) {
   const struct {
-    const char* name;
+    const char* title;
     bool guest;
     std::optional<std::string> displayName;
     std::optional<std::string> nameKey;  // the name is a localised text for a guest
@@ -78,7 +78,7 @@ TEST_F(AccountCommandsTest, AnAccountResultTagsTheReportsAndWelcomesThePlayer) {
       {"no name", false, std::nullopt, std::nullopt, "-"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.title);
     startFacade();
     ASSERT_TRUE(initializeAndWait());
     ZorvanAccountData account;

@@ -29,7 +29,16 @@ std::string billingHost(bool production) {
   return *platform::Url::parse(production ? addresses.billingProd : addresses.billingDev)->host();
 }
 
-class LifecycleHooksTest : public FacadeFixture {};
+class LifecycleHooksTest : public FacadeFixture {
+ protected:
+  // The emulator serves both billing hosts on loopback; these cases need two hosts.
+  void useSeparateBillingHosts() {
+    auto addresses = serviceAddresses();
+    addresses.billingProd = "https://billing.example.com/";
+    addresses.billingDev = "https://billing-dev.example.com/";
+    setServiceAddresses(addresses);
+  }
+};
 
 TEST_F(LifecycleHooksTest, LaunchStartsTheServicesInOrderAndAnswersTheSocialManagersAnswer) {
   startFacade();
@@ -124,6 +133,7 @@ TEST_F(LifecycleHooksTest, AnOpenedUrlGivesTheGameItsResourceSpecifierThenGoesTo
 }
 
 TEST_F(LifecycleHooksTest, OnlyAPaymentReturnOnTheProductionBillingHostEndsAWebPayment) {
+  useSeparateBillingHosts();
   const std::string prod = "https://" + billingHost(true);
   const std::string dev = "https://" + billingHost(false);
   const struct {
@@ -152,6 +162,7 @@ TEST_F(LifecycleHooksTest, OnlyAPaymentReturnOnTheProductionBillingHostEndsAWebP
     SCOPED_TRACE(c.name);
     startFacade();
     ZorvanSDK::initialize(game_);
+    useSeparateBillingHosts();
     auto xsolla = container_->resolve<ZorvanXsollaBilling>();
     xsolla->setStartPay(true);
     platform::UserActivity activity{c.type, c.link ? std::optional(url(*c.link)) : std::nullopt};

@@ -4,6 +4,7 @@
 #include <zorvan/ZorvanSDK.h>
 
 #include "auth/service/ZorvanAuthorizeService.h"
+#include "core/settings/ServiceAddresses.h"
 #include "core/standin/StandInJournal.h"
 #include "presentation/skin/ZorvanSkinManager.h"
 #include "support/facade/FacadeFixture.h"

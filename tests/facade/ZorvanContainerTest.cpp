@@ -4,6 +4,7 @@
 #include <zorvan/ZorvanApiBillingProtocol.h>
 #include <zorvan/ZorvanApiDataProtocol.h>
 #include <zorvan/ZorvanCache.h>
+#include <zorvan/ZorvanConnectionManagerProtocol.h>
 
 #include "auth/service/ZorvanAuthorizeServiceProtocol.h"
 #include "auth/social/ZorvanSNManager.h"

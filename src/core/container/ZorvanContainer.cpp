@@ -1,5 +1,8 @@
 #include "core/container/ZorvanContainer.h"
 
+#include <zorvan/ZorvanApiAnalyticsProtocol.h>
+#include <zorvan/ZorvanApiBillingProtocol.h>
+#include <zorvan/ZorvanApiDataProtocol.h>
 #include <zorvan/ZorvanCache.h>
 
 #include "auth/service/ZorvanAuthorizeService.h"
@@ -11,10 +14,22 @@
 #include "auth/social/ZorvanYandex.h"
 #include "commerce/billing/ZorvanBilling.h"
 #include "commerce/xsolla/ZorvanXsollaBilling.h"
+#include "core/config/ZorvanBundle.h"
+#include "core/config/ZorvanConfig.h"
+#include "core/config/ZorvanJsonConfig.h"
+#include "core/config/ZorvanJsonDataLoader.h"
 #include "core/container/Container.h"
 #include "core/facade/ZorvanSDKInstance.h"
 #include "core/timer/ZorvanTimer.h"
 #include "core/logging/ZorvanLogger.h"
+#include "core/storage/ZorvanStorageData.h"
+#include "network/api/ZorvanApiAnalytics.h"
+#include "network/api/ZorvanApiAuth.h"
+#include "network/api/ZorvanApiBilling.h"
+#include "network/api/ZorvanApiData.h"
+#include "network/connection/ZorvanConnectionManager.h"
+#include "network/connection/ZorvanHttpConnection.h"
+#include "platform/application/ResourceBundle.h"
 #include "presentation/router/ZorvanRouter.h"
 #include "presentation/skin/ZorvanSkinManager.h"
 #include "telemetry/analytics/ZorvanAdjust.h"
@@ -26,6 +41,7 @@
 #include "telemetry/crash/ZorvanCrashReport.h"
 #include "telemetry/crash/ZorvanSentry.h"
 #include "telemetry/firebase/ZorvanAuthFirebase.h"
+#include "telemetry/firebase/ZorvanConfigFirebase.h"
 #include "telemetry/firebase/ZorvanDBFirebase.h"
 #include "telemetry/firebase/ZorvanFirebase.h"
 #include "telemetry/logs/ZorvanLogCollector.h"
@@ -58,13 +74,35 @@ void ZorvanContainer::registerAllServices() {
   plain<ZorvanSDKInstance>();
 }
 
-void ZorvanContainer::registerApiServices() {}
+void ZorvanContainer::registerApiServices() {
+  container().registerService<ZorvanApiAuth>([](Container& c) {
+    return std::make_shared<ZorvanApiAuth>(c.resolve<ZorvanConfigProtocol>(), c.resolve<ZorvanHttpConnectionProtocol>());
+  });
+  plain<ZorvanApiDataProtocol, ZorvanApiData>();
+  container().registerService<ZorvanApiAnalyticsProtocol>(
+      [](Container& c) { return std::make_shared<ZorvanApiAnalytics>(c.resolve<ZorvanHttpConnectionProtocol>()); });
+  container().registerService<ZorvanApiBillingProtocol>([](Container& c) {
+    return std::make_shared<ZorvanApiBilling>(c.resolve<ZorvanHttpConnectionProtocol>(),
+                                              c.resolve<ZorvanConfigProtocol>(), c.resolve<ZorvanJsonConfigProtocol>());
+  });
+}
 
 void ZorvanContainer::registerCoreServices() {
+  container().registerService<ZorvanBundleProtocol>(
+      [](Container&) { return std::make_shared<ZorvanBundle>(platform::resourceBundle()); });
+  container().registerService<ZorvanHttpConnectionProtocol>([](Container& c) {
+    return std::make_shared<ZorvanHttpConnection>(c.resolve<ZorvanLoggerProtocol>(),
+                                                  c.resolve<ZorvanConnectionManagerProtocol>());
+  });
+  plain<ZorvanJsonConfigProtocol, ZorvanJsonConfig>();
+  plain<ZorvanStorageDataProtocol, ZorvanStorageData>();
+  container().registerService<ZorvanConfigProtocol>(
+      [](Container& c) { return std::make_shared<ZorvanConfig>(c.resolve<ZorvanJsonConfigProtocol>()); });
   plain<ZorvanCache>();
   plain<ZorvanLoggerProtocol, ZorvanLogger>();
   plain<ZorvanTimer>();
   plain<ZorvanIDFAManagerProtocol, ZorvanIDFAManager>();
+  plain<ZorvanConnectionManagerProtocol, ZorvanConnectionManager>();
   container().registerService<ZorvanCrashReportProtocol>(
       [](Container& c) { return std::make_shared<ZorvanCrashReport>(c.resolve<ZorvanConfigProtocol>()); });
   plain<ZorvanLogCollector>();
@@ -75,6 +113,7 @@ void ZorvanContainer::registerCoreServices() {
 }
 
 void ZorvanContainer::registerFirebaseServices() {
+  plain<ZorvanConfigFirebaseProtocol, ZorvanConfigFirebase>();
   plain<ZorvanPushNotificationFirebaseProtocol, ZorvanPushNotificationFirebase>();
   plain<ZorvanAnalyticsFirebaseProtocol, ZorvanAnalyticsFirebase>();
   plain<ZorvanDBFirebaseProtocol, ZorvanDBFirebase>();
@@ -82,7 +121,13 @@ void ZorvanContainer::registerFirebaseServices() {
   plain<ZorvanAuthFirebase>();
 }
 
-void ZorvanContainer::registerSkinServices() { plain<ZorvanSkinManager>(); }
+void ZorvanContainer::registerSkinServices() {
+  plain<ZorvanSkinManager>();
+  container().registerService<ZorvanJsonDataLoader>([](Container& c) {
+    return std::make_shared<ZorvanJsonDataLoader>(c.resolve<ZorvanHttpConnectionProtocol>(),
+                                                  c.resolve<ZorvanBundleProtocol>());
+  });
+}
 
 void ZorvanContainer::registerSocialServices() {
   // Each holder gets a manager of its own; the adapters are shared.

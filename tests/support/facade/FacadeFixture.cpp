@@ -5,12 +5,14 @@
 #include "core/facade/FacadeTesting.h"
 #include "core/settings/ServiceAddresses.h"
 #include "core/standin/StandInJournal.h"
+#include "platform/http/HttpClient.h"
 #include "support/facade/RecordingServices.h"
 
 namespace zorvan::testing {
 
 void FacadeFixture::SetUp() {
   RuntimeFixture::SetUp();
+  timeline_->clear();
   platform::setLogSink(std::make_shared<TimelineLogSink>(timeline_, log_));
   StandInJournal::clear();
   StandInJournal::setListener([timeline = timeline_](const std::string& call) { timeline->add("standin " + call); });
@@ -28,6 +30,9 @@ void FacadeFixture::TearDown() {
   testing::resetFacade();
   facade_.reset();
   StandInJournal::setListener(nullptr);
+  // Closing the client's kept-alive connections first spares the emulator's wait for them.
+  platform::shutdownHttpClient();
+  platform::setHttpClient(nullptr);
   if (emulator_) emulator_->stop();
   emulator_.reset();
   RuntimeFixture::TearDown();
