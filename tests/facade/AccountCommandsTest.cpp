@@ -4,6 +4,7 @@
 #include <zorvan/ZorvanSDK.h>
 
 #include "core/standin/StandInJournal.h"
+#include "presentation/router/ZorvanRouter.h"
 #include "support/facade/FacadeFixture.h"
 
 namespace zorvan {
@@ -20,7 +21,7 @@ TEST_F(AccountCommandsTest, AuthorizeWaitsForTheLicenceAgreementWhileItAwaitsAcc
     bool accepted;
     const char* next;
   } cases[] = {
-      {"gate on by default", std::nullopt, false, "standin ZorvanRouter.showEULAView"},
+      {"gate on by default", std::nullopt, false, "router showEULAView"},
       {"accepted", true, true, "standin ZorvanAuthorizeService.startAuth"},
       {"gate off", false, false, "standin ZorvanAuthorizeService.startAuth"},
   };
@@ -35,11 +36,25 @@ TEST_F(AccountCommandsTest, AuthorizeWaitsForTheLicenceAgreementWhileItAwaitsAcc
                                           "log Zorvan call authorize()",
                                           "standin ZorvanAnalytics.trackEvent sdk_call_authorize", c.next}),
               std::nullopt);
-    EXPECT_EQ(StandInJournal::callsOf("ZorvanRouter").size() + StandInJournal::callsOf("ZorvanAuthorizeService").size(),
+    EXPECT_EQ(timeline_->withPrefix("router ").size() + StandInJournal::callsOf("ZorvanAuthorizeService").size(),
               1u);
     TearDown();
     SetUp();
   }
+}
+
+TEST_F(AccountCommandsTest, AcceptingTheAgreementStartsTheSignInItWaitedFor) {
+  startFacade();
+  ZorvanSDK::authorize();
+  ASSERT_TRUE(timeline_->contains("router showEULAView"));
+  // The player accepts on the agreement's screen.
+  std::make_shared<ZorvanRouter>()->zorvanEULAAccept();
+  EXPECT_EQ(timeline_->firstOutOfOrder({"storage saveBool submit_button true",
+                                        "standin ZorvanAnalytics.trackEvent sdk_eula_accepted",
+                                        "standin ZorvanCrashReport.crashLog Zorvan: authorize",
+                                        "standin ZorvanAuthorizeService.startAuth"}),
+            std::nullopt);
+  EXPECT_EQ(timeline_->count("router showEULAView"), 1);
 }
 
 TEST_F(AccountCommandsTest, ARefusedSignInStillTracksTheLoginBeforeTheGameHearsIt) {
@@ -91,8 +106,8 @@ TEST_F(AccountCommandsTest, AnAccountResultTagsTheReportsAndWelcomesThePlayer) {
               std::nullopt);
     auto bundle = container_->resolve<ZorvanBundleProtocol>();
     const std::string name = c.nameKey ? bundle->string(*c.nameKey) : c.name;
-    EXPECT_THAT(timeline_->withPrefix("standin ZorvanRouter.showToastView"),
-                ::testing::ElementsAre("standin ZorvanRouter.showToastView " + bundle->string("welcome") + " " + name + "!"));
+    EXPECT_THAT(timeline_->withPrefix("router showToastView"),
+                ::testing::ElementsAre("router showToastView " + bundle->string("welcome") + " " + name + "!"));
     if (!c.guest && c.displayName) {
       EXPECT_TRUE(timeline_->contains("standin ZorvanTiktok.setDisplayName Ann"));
     }

@@ -39,8 +39,6 @@ TEST_F(StartupTest, RunsInOrderFromTheFirstRequestsToTheInitialisationResult) {
                 // The store observer is installed, so the stand-in store answers "no products".
                 "game.zorvanOnGetProductsWithResult error 10",
                 "storage saveDictionary key_data_json",
-                "standin FontLoader.registerFont Roboto-Bold",
-                "standin FontLoader.registerFont Roboto-Regular",
                 "standin ZorvanAuthorizeService.initialized",
                 "log Zorvan checkToken()",
                 "standin ZorvanAuthorizeService.checkToken",
@@ -109,17 +107,18 @@ TEST_F(StartupTest, TheConfiguredSkinIsLoadedUnlessItIsTheSampleOrMissing) {
     SCOPED_TRACE(c.skin.value_or("(none)"));
     setParameters(c.skin ? Value{{"ZorvanSkinName", *c.skin}} : Value::object());
     startFacade();
-    container_->resolve<ZorvanSkinManager>()->setSkinNameIsEnable(true);
+    auto skinManager = container_->resolve<ZorvanSkinManager>();
+    skinManager->setSkinNameIsEnable(true);
     ASSERT_TRUE(initializeAndWait());
 
-    auto skinCalls = StandInJournal::callsOf("ZorvanSkinManager");
+    const std::string style = "http GET " + ZorvanSkinManager::styleAddress("winter");
     if (c.loads) {
-      EXPECT_THAT(skinCalls, ::testing::ElementsAre("loadStyle winter", "loadSkin rateImages winter"));
-      EXPECT_LT(timeline_->indexOf("standin ZorvanSkinManager.loadSkin rateImages winter"),
-                timeline_->indexOf("standin FontLoader.registerFont Roboto-Bold"));
+      // The start-up goes on once the skin's image list is applied.
+      EXPECT_LT(timeline_->indexOf(style), timeline_->indexOf("standin ZorvanAuthorizeService.initialized"));
+      EXPECT_TRUE(skinManager->skinNameIsEnable());
     } else {
-      EXPECT_TRUE(skinCalls.empty());
-      EXPECT_FALSE(container_->resolve<ZorvanSkinManager>()->skinNameIsEnable());
+      EXPECT_TRUE(timeline_->withPrefix("http GET " + serviceAddresses().skins).empty());
+      EXPECT_FALSE(skinManager->skinNameIsEnable());
     }
     TearDown();
     SetUp();
@@ -189,7 +188,7 @@ TEST_F(StartupTest, ARejectedStoredTokenSignsOutAndStartsTheSignInAgain) {
   const struct {
     bool gate;
     const char* signIn;  // what the sign-in start shows or calls
-  } cases[] = {{true, "standin ZorvanRouter.showEULAView"}, {false, "standin ZorvanAuthorizeService.startAuth"}};
+  } cases[] = {{true, "router showEULAView"}, {false, "standin ZorvanAuthorizeService.startAuth"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.gate);
     setParameters(Value{{"ZorvanLicenseAgreementEnabled", c.gate}});

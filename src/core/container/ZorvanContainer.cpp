@@ -122,7 +122,9 @@ void ZorvanContainer::registerFirebaseServices() {
 }
 
 void ZorvanContainer::registerSkinServices() {
-  plain<ZorvanSkinManager>();
+  container().registerService<ZorvanSkinManager>([](Container& c) {
+    return std::make_shared<ZorvanSkinManager>(c.resolve<ZorvanJsonDataLoader>(), c.resolve<ZorvanLoggerProtocol>());
+  });
   container().registerService<ZorvanJsonDataLoader>([](Container& c) {
     return std::make_shared<ZorvanJsonDataLoader>(c.resolve<ZorvanHttpConnectionProtocol>(),
                                                   c.resolve<ZorvanBundleProtocol>());

@@ -2,6 +2,8 @@
 
 #include <zorvan/ZorvanSDK.h>
 
+#include "core/facade/SharedFacade.h"
+
 #include <chrono>
 #include <future>
 
@@ -360,7 +362,9 @@ void ZorvanRouter::zorvanEULAAccept() {
   if (auto idfa = analytics->idfaManager()) idfa->checkIDFA(true);
   analytics->setEulaAccepted(true);
   analytics->trackEvent("sdk_eula_accepted");
-  // Then the facade's authorize() starts the sign-in; it is called here once the facade exists.
+  // Then the facade's sign-in start, which no longer waits for the agreement. The agreement is
+  // only ever shown by the facade, so it exists; none is made here.
+  if (auto facade = existingSharedFacade()) facade->authorize();
 }
 
 void ZorvanRouter::zorvanEULARead() {

@@ -6,6 +6,7 @@
 #include "core/settings/ServiceAddresses.h"
 #include "core/standin/StandInJournal.h"
 #include "platform/http/HttpClient.h"
+#include "support/facade/RecordingRouter.h"
 #include "support/facade/RecordingServices.h"
 
 namespace zorvan::testing {
@@ -57,6 +58,8 @@ void FacadeFixture::startFacade(const Value& info) {
   connection_ = std::make_shared<RecordingConnection>(container_->resolve<ZorvanHttpConnectionProtocol>(), timeline_);
   container_->registerService<ZorvanHttpConnectionProtocol>(
       [connection = connection_](Container&) -> std::shared_ptr<ZorvanHttpConnectionProtocol> { return connection; });
+  auto router = std::make_shared<RecordingRouter>(timeline_);
+  container_->registerService<ZorvanRouterProtocol>([router](Container&) { return router; });
   auto storage = std::make_shared<RecordingStorage>(container_->resolve<ZorvanStorageDataProtocol>(), timeline_);
   container_->registerService<ZorvanStorageDataProtocol>([storage](Container&) { return storage; });
 }

@@ -27,7 +27,8 @@ class FacadeFixture : public RuntimeFixture {
 
   // The game's Info.plist: client id, parameter-set name, development mode.
   static Value gameInfo();
-  // Installs the application, then the facade with its storage and connection recording.
+  // Installs the application, then the facade with its storage and connection recording and a
+  // router that only records.
   void startFacade(const Value& info = gameInfo());
   // The parameter set the emulator answers for the game.
   void setParameters(const Value& parameters);
