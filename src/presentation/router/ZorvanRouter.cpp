@@ -1,13 +1,10 @@
 #include "presentation/router/ZorvanRouter.h"
 
-#include <zorvan/ZorvanSDK.h>
-
-#include "core/facade/SharedFacade.h"
-
 #include <chrono>
 #include <future>
 
 #include "core/container/Container.h"
+#include "core/facade/SharedFacade.h"
 #include "core/settings/ServiceAddresses.h"
 #include "core/utils/UiColorFromHex.h"
 #include "platform/app/UrlOpener.h"
