@@ -8,9 +8,9 @@
 #include "commerce/xsolla/ZorvanXsollaBilling.h"
 #include "core/settings/ServiceAddresses.h"
 #include "core/standin/StandInJournal.h"
-#include "platform/app/BackgroundFetchResult.h"
-#include "platform/app/OpenURLContext.h"
-#include "platform/app/UserActivity.h"
+#include "platform/application/BackgroundFetchResult.h"
+#include "platform/application/OpenURLContext.h"
+#include "platform/application/UserActivity.h"
 #include "support/facade/FacadeFixture.h"
 
 namespace zorvan {

@@ -5,8 +5,8 @@
 
 #include "core/facade/SharedFacade.h"
 #include "core/logging/ZorvanLogger.h"
-#include "platform/app/OpenURLContext.h"
-#include "platform/app/UserActivity.h"
+#include "platform/application/OpenURLContext.h"
+#include "platform/application/UserActivity.h"
 #include "platform/log/LogSink.h"
 
 namespace zorvan {

@@ -19,7 +19,7 @@
 #include "core/container/Lazy.h"
 #include "core/logging/ZorvanLoggerProtocol.h"
 #include "core/storage/ZorvanStorageDataProtocol.h"
-#include "platform/app/BackgroundFetchResult.h"
+#include "platform/application/BackgroundFetchResult.h"
 #include "platform/runtime/Timer.h"
 #include "platform/url/Url.h"
 #include "presentation/fonts/FontLoader.h"

@@ -1,6 +1,6 @@
 #include "core/facade/ZorvanSDKInstance.h"
 #include "core/settings/ServiceAddresses.h"
-#include "platform/app/UserActivity.h"
+#include "platform/application/UserActivity.h"
 
 namespace zorvan {
 namespace {

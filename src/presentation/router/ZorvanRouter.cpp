@@ -7,7 +7,7 @@
 #include "core/facade/SharedFacade.h"
 #include "core/settings/ServiceAddresses.h"
 #include "core/utils/UiColorFromHex.h"
-#include "platform/app/UrlOpener.h"
+#include "platform/application/UrlOpener.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/ui/ApplicationScenes.h"
 #include "platform/url/Url.h"

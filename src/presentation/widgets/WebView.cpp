@@ -1,7 +1,7 @@
 #include "presentation/widgets/WebView.h"
 
 #include "core/logging/ZorvanLogger.h"
-#include "platform/app/UrlOpener.h"
+#include "platform/application/UrlOpener.h"
 #include "platform/log/LogSink.h"
 #include "platform/url/Url.h"
 #include "presentation/color/ColorFromHex.h"

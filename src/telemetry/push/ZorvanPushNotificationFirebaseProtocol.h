@@ -5,7 +5,7 @@
 
 #include <zorvan/Value.h>
 
-#include "platform/app/BackgroundFetchResult.h"
+#include "platform/application/BackgroundFetchResult.h"
 #include "telemetry/push/ZorvanPushNotificationFirebaseDelegate.h"
 
 namespace zorvan {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/app/UrlOpener.h"
+#include "platform/application/UrlOpener.h"
 #include "platform/graphics/ImageLoader.h"
 #include "platform/ui/ApplicationScenes.h"
 #include "platform/ui/HostingController.h"

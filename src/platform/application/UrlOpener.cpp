@@ -1,4 +1,4 @@
-#include "platform/app/UrlOpener.h"
+#include "platform/application/UrlOpener.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
