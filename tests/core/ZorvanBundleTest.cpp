@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "ConfigFakes.h"
+#include "ConfigSourceFakes.h"
 #include "core/config/ZorvanBundle.h"
 #include "core/config/ZorvanJsonConfig.h"
 #include "core/config/ZorvanJsonDataLoader.h"

@@ -8,7 +8,7 @@
 #include "platform/device/Locale.h"
 #include "platform/secure/FakeSecureStore.h"
 #include "support/RuntimeFixture.h"
-#include "ConfigFakes.h"
+#include "ConfigSourceFakes.h"
 
 namespace zorvan {
 namespace {
