@@ -19,6 +19,8 @@ class Application;
 struct OpenURLContext;
 struct UserActivity;
 enum class BackgroundFetchResult;
+enum class InterfaceOrientationMask : std::uint64_t;
+class Window;
 }  // namespace platform
 
 // The game's entry point into the library. Every operation but the error codes runs on one
@@ -41,6 +43,9 @@ class ZorvanSDK {
   static void sceneDidEnterBackground();
   static void sceneWillEnterForeground();
   static void sceneWillTerminate();
+  // The orientations the game's windows may take, from ZorvanScreenLockHorizontal and
+  // ZorvanScreenLockVertical; the window is not consulted.
+  static platform::InterfaceOrientationMask supportedInterfaceOrientationsWithWindow(const platform::Window* window);
 
   // Sign-in: the licence agreement first when it still awaits acceptance.
   static void authorize();

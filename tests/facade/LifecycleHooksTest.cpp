@@ -9,6 +9,7 @@
 #include "core/settings/ServiceAddresses.h"
 #include "core/standin/StandInJournal.h"
 #include "platform/application/BackgroundFetchResult.h"
+#include "platform/application/InterfaceOrientationMask.h"
 #include "platform/application/OpenURLContext.h"
 #include "platform/application/UserActivity.h"
 #include "support/facade/FacadeFixture.h"
@@ -217,6 +218,36 @@ TEST_F(LifecycleHooksTest, TerminationClosesTheCapturedLogAndSaysGoodbye) {
                 {"standin ZorvanLogRedirector.stop", "standin ZorvanAnalytics.trackEvent sdk_app_closed"}),
             std::nullopt);
   EXPECT_FALSE(facade_->hasOnlineTimer());
+}
+
+struct OrientationCase {
+  Value keys;
+  platform::InterfaceOrientationMask expected;
+};
+
+class OrientationTest : public FacadeFixture, public ::testing::WithParamInterface<OrientationCase> {};
+
+TEST_P(OrientationTest, OrientationsFollowTheTwoScreenLockKeys) {
+  Value info = gameInfo();
+  info.update(GetParam().keys);
+  startFacade(info);
+  EXPECT_EQ(ZorvanSDK::supportedInterfaceOrientationsWithWindow(nullptr), GetParam().expected);
+}
+
+using Mask = platform::InterfaceOrientationMask;
+INSTANTIATE_TEST_SUITE_P(
+    ScreenLocks, OrientationTest,
+    ::testing::Values(OrientationCase{Value::object(), Mask::allButUpsideDown},
+                      OrientationCase{{{"ZorvanScreenLockHorizontal", false}}, Mask::landscape},
+                      OrientationCase{{{"ZorvanScreenLockVertical", false}}, Mask::portrait},
+                      OrientationCase{{{"ZorvanScreenLockVertical", false}, {"ZorvanScreenLockHorizontal", false}},
+                                      Mask::allButUpsideDown},
+                      OrientationCase{{{"ZorvanScreenLockVertical", "false"}}, Mask::portrait}));
+
+TEST(InterfaceOrientationMaskTest, MasksHaveThePhonesValues) {
+  EXPECT_EQ(static_cast<std::uint64_t>(Mask::landscape), 24u);
+  EXPECT_EQ(static_cast<std::uint64_t>(Mask::portrait), 2u);
+  EXPECT_EQ(static_cast<std::uint64_t>(Mask::allButUpsideDown), 26u);
 }
 
 }  // namespace

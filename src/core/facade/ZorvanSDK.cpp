@@ -5,6 +5,7 @@
 
 #include "core/facade/SharedFacade.h"
 #include "core/logging/ZorvanLogger.h"
+#include "platform/application/InterfaceOrientationMask.h"
 #include "platform/application/OpenURLContext.h"
 #include "platform/application/UserActivity.h"
 #include "platform/log/LogSink.h"
@@ -77,6 +78,12 @@ void ZorvanSDK::sceneWillEnterForeground() {
 
 void ZorvanSDK::sceneWillTerminate() {
   onFacade("sceneWillTerminate", [](ZorvanSDKInstance& facade) { facade.willTerminate(); });
+}
+
+platform::InterfaceOrientationMask ZorvanSDK::supportedInterfaceOrientationsWithWindow(const platform::Window*) {
+  auto mask = onFacade("supportedInterfaceOrientationsWithWindow",
+                       [](ZorvanSDKInstance& facade) { return std::optional(facade.supportedInterfaceOrientations()); });
+  return mask.value_or(platform::InterfaceOrientationMask::allButUpsideDown);
 }
 
 void ZorvanSDK::authorize() {

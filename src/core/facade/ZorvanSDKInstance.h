@@ -20,6 +20,7 @@
 #include "core/logging/ZorvanLoggerProtocol.h"
 #include "core/storage/ZorvanStorageDataProtocol.h"
 #include "platform/application/BackgroundFetchResult.h"
+#include "platform/application/InterfaceOrientationMask.h"
 #include "platform/runtime/Timer.h"
 #include "platform/url/Url.h"
 #include "presentation/fonts/FontLoader.h"
@@ -69,6 +70,7 @@ class ZorvanSDKInstance : public ZorvanAuthorizeProtokol, public std::enable_sha
   virtual void didEnterBackground();
   virtual void willEnterForeground();
   virtual void willTerminate();
+  virtual platform::InterfaceOrientationMask supportedInterfaceOrientations();
 
   // Account commands run by the start-up's token check, the router and the authorize service.
   virtual void authorize();

@@ -110,4 +110,13 @@ void ZorvanSDKInstance::willTerminate() {
   stopTimer();
 }
 
+platform::InterfaceOrientationMask ZorvanSDKInstance::supportedInterfaceOrientations() {
+  using Mask = platform::InterfaceOrientationMask;
+  const bool horizontal = jsonConfig_->getBool("ZorvanScreenLockHorizontal", true);
+  const bool vertical = jsonConfig_->getBool("ZorvanScreenLockVertical", true);
+  if (vertical && !horizontal) return Mask::landscape;
+  if (!vertical && horizontal) return Mask::portrait;
+  return Mask::allButUpsideDown;
+}
+
 }  // namespace zorvan
