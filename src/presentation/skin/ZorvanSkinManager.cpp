@@ -1,22 +1,11 @@
 #include "presentation/skin/ZorvanSkinManager.h"
 
-#include "core/container/Container.h"
 #include "core/settings/ServiceAddresses.h"
 #include "platform/application/Application.h"
 #include "platform/graphics/Screen.h"
 #include "platform/url/Url.h"
 
 namespace zorvan {
-
-std::shared_ptr<ZorvanJsonDataLoader> ZorvanSkinManager::dataLoader() {
-  if (!dataLoader_) dataLoader_ = Container::shared()->resolve<ZorvanJsonDataLoader>();
-  return dataLoader_;
-}
-
-std::shared_ptr<ZorvanLoggerProtocol> ZorvanSkinManager::logger() {
-  if (!logger_) logger_ = Container::shared()->resolve<ZorvanLoggerProtocol>();
-  return logger_;
-}
 
 int ZorvanSkinManager::screenScaleBucket() {
   const auto scale = platform::Screen::main().scale();
@@ -39,7 +28,7 @@ std::string ZorvanSkinManager::imageAddress(const std::string& skinName, const s
 void ZorvanSkinManager::loadStyle(const std::string& skinName, std::function<void()> completion) {
   const auto load = ++styleLoads_;
   std::weak_ptr<ZorvanSkinManager> weak = weak_from_this();
-  dataLoader()->loadRemoteJson(styleAddress(skinName),
+  dataLoader_->loadRemoteJson(styleAddress(skinName),
                                [weak, load, completion = std::move(completion)](const std::optional<Value>& dictionary,
                                                                                 const std::optional<Error>& error) {
                                  auto self = weak.lock();
@@ -51,7 +40,7 @@ void ZorvanSkinManager::loadStyle(const std::string& skinName, std::function<voi
                                      }
                                      self->jsonColorParameters_ = std::move(colors);
                                    } else {
-                                     self->logger()->verboseError("get color parameters error", error);
+                                     self->logger_->verboseError("get color parameters error", error);
                                    }
                                  }
                                  if (completion) completion();
@@ -74,7 +63,7 @@ void ZorvanSkinManager::loadSkin(const std::string& imageListName, const std::st
   const auto load = ++skinLoads_;
   images_.clear();
   std::weak_ptr<ZorvanSkinManager> weak = weak_from_this();
-  dataLoader()->loadJson(imageListName, [weak, load, skinName, completion = std::move(completion)](
+  dataLoader_->loadJson(imageListName, [weak, load, skinName, completion = std::move(completion)](
                                             const std::optional<Value>& list, const std::optional<Error>& error) {
     auto self = weak.lock();
     if (!self) {
@@ -94,7 +83,7 @@ void ZorvanSkinManager::applySkinJson(std::uint64_t load, const std::optional<Va
     return;
   }
   if (error || !list || !skinName || skinName->empty()) {
-    logger()->verboseError("skinName is empty or error of parse json file", error);
+    logger_->verboseError("skinName is empty or error of parse json file", error);
     if (completion) completion(error);
     return;
   }
@@ -113,7 +102,7 @@ void ZorvanSkinManager::loadImage(const std::shared_ptr<platform::ImageView>& vi
                                   const std::string& imageName) {
   const std::string address = imageAddress(skinName, imageName);
   if (!platform::Url::parse(address)) {
-    logger()->verboseError("create image url error", std::nullopt);
+    logger_->verboseError("create image url error", std::nullopt);
     return;
   }
   const auto load = skinLoads_;
@@ -123,7 +112,7 @@ void ZorvanSkinManager::loadImage(const std::shared_ptr<platform::ImageView>& vi
     if (!self || !failure) return;
     // A late failure of a replaced load must not switch the newer skin off.
     if (load != self->skinLoads_) return;
-    self->logger()->verboseError("can't load image", Error(kZorvanErrorDomain, failure->code,
+    self->logger_->verboseError("can't load image", Error(kZorvanErrorDomain, failure->code,
                                                            Value{{kLocalizedDescriptionKey, failure->description}}));
     self->skinNameIsEnable_.store(false);
   });
@@ -134,12 +123,12 @@ void ZorvanSkinManager::updateSkin(const std::string& skinName) {
   if (!identifier || *identifier != kSampleApplication) return;
   if (skinName == "sample") {
     skinNameIsEnable_.store(false);
-    logger()->verbose("update skin finished");
+    logger_->verbose("update skin finished");
     return;
   }
   std::weak_ptr<ZorvanSkinManager> weak = weak_from_this();
   loadFullSkin(skinName, [weak](const std::optional<Error>&) {
-    if (auto self = weak.lock()) self->logger()->verbose("update skin finished");
+    if (auto self = weak.lock()) self->logger_->verbose("update skin finished");
   });
 }
 

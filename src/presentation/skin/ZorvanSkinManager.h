@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/config/ZorvanJsonDataLoader.h"
+#include "core/container/Lazy.h"
 #include "core/logging/ZorvanLoggerProtocol.h"
 #include "platform/ui/ImageView.h"
 
@@ -66,14 +67,12 @@ class ZorvanSkinManager : public std::enable_shared_from_this<ZorvanSkinManager>
  private:
   void applySkinJson(std::uint64_t load, const std::optional<Value>& list, const std::optional<Error>& error,
                      const std::optional<std::string>& skinName, const SkinCompletion& completion);
-  std::shared_ptr<ZorvanJsonDataLoader> dataLoader();
-  std::shared_ptr<ZorvanLoggerProtocol> logger();
 
   ImageViews images_;
   Colors jsonColorParameters_;
   std::atomic<bool> skinNameIsEnable_{false};
-  std::shared_ptr<ZorvanJsonDataLoader> dataLoader_;
-  std::shared_ptr<ZorvanLoggerProtocol> logger_;
+  Lazy<ZorvanJsonDataLoader> dataLoader_;
+  Lazy<ZorvanLoggerProtocol> logger_;
   // Each load takes the next number; answers of an older one are ignored.
   std::uint64_t skinLoads_ = 0;
   std::uint64_t styleLoads_ = 0;
