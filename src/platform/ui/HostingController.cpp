@@ -46,16 +46,7 @@ std::shared_ptr<HostingController> HostingController::make(std::shared_ptr<ui::V
   std::shared_ptr<HostingController> host(new HostingController(std::move(rootView)));
   host->view()->setHostedContent(host);
   std::weak_ptr<ViewController> weak = host;
-  host->traits_ = ApplicationScenes::shared().traitsChanged().connect([weak] {
-    auto notify = [weak] {
-      if (auto self = std::static_pointer_cast<HostingController>(weak.lock())) self->setNeedsRender();
-    };
-    if (isMainThread()) {
-      notify();
-    } else {
-      RunLoop::main().post(notify);
-    }
-  });
+  host->traits_ = ApplicationScenes::shared().traitsChanged().connect([weak] { changed(weak); });
   return host;
 }
 
@@ -89,15 +80,16 @@ const ui::Node& HostingController::rootNode() {
   return root_;
 }
 
-void HostingController::changed() {
-  if (isMainThread()) {
-    setNeedsRender();
-    return;
-  }
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  RunLoop::main().post([weak] {
+void HostingController::changed(const std::weak_ptr<ViewController>& weak) {
+  // Heard on any thread; the controller is only touched on the main one.
+  auto notify = [weak] {
     if (auto self = std::static_pointer_cast<HostingController>(weak.lock())) self->setNeedsRender();
-  });
+  };
+  if (isMainThread()) {
+    notify();
+  } else {
+    RunLoop::main().post(std::move(notify));
+  }
 }
 
 void HostingController::setNeedsRender() {
@@ -136,9 +128,7 @@ void HostingController::render() {
   {
     ObservationScope scope([&](const ObservableObject& object) {
       if (!seen.insert(&object).second) return;
-      observed.push_back(object.observeWillChange([weak] {
-        if (auto self = std::static_pointer_cast<HostingController>(weak.lock())) self->changed();
-      }));
+      observed.push_back(object.observeWillChange([weak] { changed(weak); }));
     });
     ui::Node root = rootView_->body(pass.environment);
     expand(root, "", nullptr, pass);

@@ -62,7 +62,8 @@ class HostingController : public ViewController {
 
   void render();
   void setNeedsRender();
-  void changed();
+  // Something the last render read changed: renders again on the main queue.
+  static void changed(const std::weak_ptr<ViewController>& weak);
   void expand(ui::Node& node, const std::string& path, std::shared_ptr<const ui::ButtonStyle> style, Pass& pass);
   void expandChildren(ui::Node& node, const std::string& path, const std::shared_ptr<const ui::ButtonStyle>& style,
                       Pass& pass);
