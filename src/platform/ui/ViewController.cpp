@@ -1,6 +1,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/log/LogSink.h"
 #include "platform/runtime/RunLoop.h"
@@ -81,6 +82,12 @@ void ViewController::finishDismissal(const std::shared_ptr<ViewController>& pres
   if (dismissed->presenting_.lock() == presenter) dismissed->presenting_.reset();
   for (auto c = dismissed; c; c = c->presented_) c->viewDidDisappear();
   dismissed->markBeingDismissed(false);
+  // The controllers above it left with it: none of them presents or is presented any more.
+  for (auto c = dismissed; c->presented_;) {
+    auto above = std::exchange(c->presented_, nullptr);
+    above->presenting_.reset();
+    c = above;
+  }
   if (completion) completion();
 }
 

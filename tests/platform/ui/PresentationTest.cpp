@@ -80,6 +80,13 @@ TEST_F(PresentationTest, DismissingAControllerTakesEverythingAboveItAway) {
   game_->dismiss(false);
   EXPECT_EQ(game_->presentedViewController(), nullptr);
   EXPECT_EQ(topController(), game_);
+  EXPECT_EQ(first->presentedViewController(), nullptr) << "the chain above it is taken apart";
+  EXPECT_EQ(second->presentingViewController(), nullptr);
+  game_->present(first, false);
+  EXPECT_EQ(topController(), first) << "shown again, it comes alone";
+  first->present(second, false);
+  EXPECT_EQ(topController(), second);
+  game_->dismiss(false);
 
   // With nothing presented and no presenter, a dismissal does nothing.
   bool completed = false;
