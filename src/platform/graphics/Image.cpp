@@ -15,11 +15,17 @@ std::uint32_t readBigEndian(const std::vector<std::uint8_t>& data, std::size_t a
          (std::uint32_t{data[at + 2]} << 8) | std::uint32_t{data[at + 3]};
 }
 
-double scaleFromName(const std::string& path) {
+// The file name without folder and extension.
+std::string stem(const std::string& path) {
   auto slash = path.find_last_of('/');
   std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
   auto dot = file.find_last_of('.');
   if (dot != std::string::npos) file.resize(dot);
+  return file;
+}
+
+double scaleFromName(const std::string& path) {
+  const std::string file = stem(path);
   if (file.size() > 3 && file.compare(file.size() - 3, 3, "@3x") == 0) return 3;
   if (file.size() > 3 && file.compare(file.size() - 3, 3, "@2x") == 0) return 2;
   return 1;
@@ -54,12 +60,6 @@ Size Image::size() const {
   return Size{pixelWidth_ / scale_, pixelHeight_ / scale_};
 }
 
-std::string Image::name() const {
-  auto slash = source_.find_last_of('/');
-  std::string file = slash == std::string::npos ? source_ : source_.substr(slash + 1);
-  auto dot = file.find_last_of('.');
-  if (dot != std::string::npos) file.resize(dot);
-  return file;
-}
+std::string Image::name() const { return stem(source_); }
 
 }  // namespace zorvan::platform

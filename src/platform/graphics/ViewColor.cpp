@@ -1,7 +1,5 @@
 #include "platform/graphics/ViewColor.h"
 
-#include <cstdio>
-
 namespace zorvan::platform {
 
 namespace {
@@ -27,13 +25,6 @@ ViewColor ViewColor::withOpacity(double opacity) const {
   copy.light_.opacity *= opacity;
   copy.dark_.opacity *= opacity;
   return copy;
-}
-
-std::string describe(const Color& color) {
-  char text[96];
-  std::snprintf(text, sizeof text, "rgba(%.4g, %.4g, %.4g, %.4g)", color.red * 255, color.green * 255,
-                color.blue * 255, color.opacity);
-  return text;
 }
 
 }  // namespace zorvan::platform

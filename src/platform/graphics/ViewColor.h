@@ -52,6 +52,4 @@ class ViewColor {
   std::string name_;
 };
 
-std::string describe(const Color& color);
-
 }  // namespace zorvan::platform

@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <typeindex>
 #include <variant>
 #include <vector>
 

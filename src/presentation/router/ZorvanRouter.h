@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "core/config/ZorvanBundleProtocol.h"
 #include "core/config/ZorvanJsonConfigProtocol.h"
 #include "core/container/Lazy.h"
 #include "core/logging/ZorvanLoggerProtocol.h"
@@ -91,7 +90,6 @@ class ZorvanRouter : public ZorvanRouterProtocol,
   std::shared_ptr<ZorvanLoggerProtocol> logger_;
   Lazy<ZorvanAnalytics> analytics_;
   Lazy<ZorvanStorageDataProtocol> storageData_;
-  Lazy<ZorvanBundleProtocol> bundle_;
   Lazy<ZorvanJsonConfigProtocol> jsonConfig_;
   std::shared_ptr<platform::UiView> overlayContainer_;
   std::shared_ptr<platform::HostingController> loadingController_;
