@@ -1,28 +1,17 @@
 #include <zorvan/ZorvanToken.h>
 
-#include <cmath>
-#include <limits>
+#include "core/json/JsonFields.h"
+#include "core/storage/ValueReading.h"
 
 namespace zorvan {
 
 namespace {
-// A JSON number read as a signed 64-bit integer, fractions cut towards zero; anything else is 0.
+// A JSON number read as a signed 64-bit integer, fractions cut towards zero; anything else,
+// a boolean or a number beyond the range included, is 0.
 std::int64_t int64Of(const Value& dictionary, const char* key) {
   auto it = dictionary.find(key);
-  if (it == dictionary.end()) return 0;
-  // Unsigned first: the JSON library counts unsigned numbers as integers too, and one above the
-  // signed range must not wrap into a negative value.
-  if (it->is_number_unsigned()) {
-    auto u = it->get<std::uint64_t>();
-    return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0 : static_cast<std::int64_t>(u);
-  }
-  if (it->is_number_integer()) return it->get<std::int64_t>();
-  if (it->is_number_float()) {
-    double d = std::trunc(it->get<double>());
-    if (!std::isfinite(d) || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18) return 0;
-    return static_cast<std::int64_t>(d);
-  }
-  return 0;
+  if (it == dictionary.end() || it->is_boolean()) return 0;
+  return truncatedInt64(*it).value_or(0);
 }
 }  // namespace
 
@@ -32,9 +21,8 @@ ZorvanToken::ZorvanToken(std::optional<std::string> accessToken, std::int64_t ex
 ZorvanToken ZorvanToken::fromJson(const std::optional<Value>& json) {
   if (!json) return ZorvanToken(std::nullopt, 0, 0);
   if (!json->is_object()) return ZorvanToken("-", 0, 0);
-  auto it = json->find("access_token");
-  std::string access = (it != json->end() && it->is_string()) ? it->get<std::string>() : "-";
-  return ZorvanToken(std::move(access), int64Of(*json, "expires"), int64Of(*json, "expires_in"));
+  return ZorvanToken(textField(*json, "access_token").value_or("-"), int64Of(*json, "expires"),
+                     int64Of(*json, "expires_in"));
 }
 
 ZorvanToken ZorvanToken::fromUrlData(const Value& urlData) {
@@ -47,12 +35,8 @@ ZorvanToken ZorvanToken::fromUrlData(const Value& urlData) {
   return fromJson(kept);
 }
 
-ZorvanToken ZorvanToken::fromCoder(const Value& archive) {
-  if (!archive.is_object()) return ZorvanToken("-", 0, 0);
-  auto it = archive.find("access_token");
-  std::string access = (it != archive.end() && it->is_string()) ? it->get<std::string>() : "-";
-  return ZorvanToken(std::move(access), int64Of(archive, "expires"), int64Of(archive, "expires_in"));
-}
+// The archive holds the answer's own keys, read by the same rules.
+ZorvanToken ZorvanToken::fromCoder(const Value& archive) { return fromJson(archive); }
 
 void ZorvanToken::encode(Value& archive) const {
   if (!archive.is_object()) archive = Value::object();

@@ -1,7 +1,6 @@
 #include "core/json/JsonFields.h"
 
-#include <cmath>
-#include <limits>
+#include "core/storage/ValueReading.h"
 
 namespace zorvan {
 
@@ -15,22 +14,9 @@ const Value* member(const Value& object, const char* key) {
 
 std::optional<std::int64_t> integerField(const Value& object, const char* key) {
   const Value* value = member(object, key);
-  if (!value) return std::nullopt;
-  if (value->is_number_integer() && !value->is_number_unsigned()) return value->get<std::int64_t>();
-  if (value->is_number_unsigned()) {
-    auto u = value->get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(u);
-  }
-  if (value->is_number_float()) {
-    // "5.0" arrives as a float; it is still an integral value. 2^63 itself does not fit.
-    double d = value->get<double>();
-    if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) {
-      return std::nullopt;
-    }
-    return static_cast<std::int64_t>(d);
-  }
-  return std::nullopt;
+  // In an answer or a record a boolean is no number; "5.0" still counts as 5.
+  if (!value || value->is_boolean()) return std::nullopt;
+  return exactInt64(*value);
 }
 
 std::optional<std::string> textField(const Value& object, const char* key) {

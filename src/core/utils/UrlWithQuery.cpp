@@ -1,8 +1,8 @@
 #include "core/utils/UrlWithQuery.h"
 
 #include <algorithm>
-#include <charconv>
 
+#include "core/storage/ValueReading.h"
 #include "platform/url/PercentEncoding.h"
 
 namespace zorvan {
@@ -12,12 +12,8 @@ std::string valueText(const Value& value) {
   if (value.is_string()) return value.get<std::string>();
   if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
   if (value.is_null()) return "";
-  if (value.is_number_float()) {
-    char buffer[64];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value.get<double>());
-    return error == std::errc() ? std::string(buffer, end) : std::string();
-  }
-  // Integers print as their digits; arrays and objects as compact JSON.
+  if (value.is_number()) return numberText(value).value_or("");
+  // Arrays and objects as compact JSON.
   return value.dump(-1, ' ', false, Value::error_handler_t::replace);
 }
 
