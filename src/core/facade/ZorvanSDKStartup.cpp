@@ -156,19 +156,14 @@ void ZorvanSDKInstance::onRewardedInviteWithReferrer(const std::string& referrer
 }
 
 void ZorvanSDKInstance::startTimer() {
-  std::shared_ptr<platform::Timer> previous;
-  {
-    std::lock_guard lock(mutex_);
-    previous = std::move(timer_);
-  }
-  if (previous) previous->invalidate();
   // Always the main run loop, whatever thread starts it.
   auto timer = platform::RunLoop::main().scheduleTimer(kOnlineInterval, true,
                                                        [weakSelf = weak_from_this()](platform::Timer&) {
                                                          if (auto self = weakSelf.lock()) self->sendEventSdkOnLine();
                                                        });
+  // Invalidating only marks the timer, so it may happen under the lock: one timer runs at most.
   std::lock_guard lock(mutex_);
-  if (timer_) timer_->invalidate();  // a start on another thread won the race: keep one timer
+  if (timer_) timer_->invalidate();
   timer_ = std::move(timer);
 }
 
