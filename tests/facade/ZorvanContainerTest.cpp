@@ -80,7 +80,7 @@ TEST_F(ZorvanContainerTest, EveryRegisteredServiceResolvesOnceForTheProcessButTh
 }
 
 TEST_F(ZorvanContainerTest, InjectedCollaboratorsAreTheInstancesEveryoneElseResolves) {
-  // Resolved in the opposite order too: whichever comes first, the connection is one.
+  // A factory injects the same connection that everyone else resolves afterwards.
   auto apiAuth = container_->resolve<ZorvanApiAuth>();
   EXPECT_EQ(apiAuth->connection(), container_->resolve<ZorvanHttpConnectionProtocol>());
   // The consent manager that the analytics service reaches is the one the facade and router use.

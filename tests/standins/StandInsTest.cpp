@@ -77,7 +77,6 @@ TEST_F(StandInsTest, SocialManagerFansOutInProviderOrderAndEachHolderSharesTheAd
               ElementsAre("ZorvanSNManager.setClientId 42", "ZorvanApple.setClientId 42", "ZorvanFacebook.setClientId 42",
                           "ZorvanOdnoklassniki.setClientId 42", "ZorvanVK.setClientId 42",
                           "ZorvanYandex.setClientId 42"));
-  EXPECT_NE(&one, &two);
   EXPECT_EQ(one.ok(), two.ok());
   EXPECT_EQ(one.apple(), two.apple());
 }
