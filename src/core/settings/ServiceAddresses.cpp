@@ -77,12 +77,6 @@ ServiceAddresses ServiceAddresses::fromJson(const Value& overrides) {
   return a;
 }
 
-Value ServiceAddresses::toJson() const {
-  Value json = Value::object();
-  for (const auto& f : kFields) json[f.name] = this->*(f.member);
-  return json;
-}
-
 ServiceAddresses serviceAddresses() {
   std::lock_guard lock(addressesMutex());
   if (!current()) current() = loadFromEnvironment();

@@ -29,7 +29,6 @@ struct ServiceAddresses {
   static ServiceAddresses defaults();
   // Defaults overridden by the keys of a JSON object (the field names above); unknown keys are ignored.
   static ServiceAddresses fromJson(const Value& overrides);
-  Value toJson() const;
 };
 
 // The addresses in effect: loaded once from the defaults and ZORVAN_SETTINGS.
