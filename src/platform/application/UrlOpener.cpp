@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include "platform/runtime/Executor.h"
+#include "platform/runtime/ProcessInstance.h"
 
 extern char** environ;
 
@@ -41,22 +42,14 @@ void RecordingUrlOpener::setAnswer(bool answer) {
 }
 
 namespace {
-std::mutex openerMutex;
-std::shared_ptr<UrlOpener>& installed() {
-  static auto* opener = new std::shared_ptr<UrlOpener>();
-  return *opener;
+ProcessInstance<UrlOpener>& installed() {
+  static auto* instance = new ProcessInstance<UrlOpener>([] { return std::make_shared<SystemUrlOpener>(); });
+  return *instance;
 }
 }  // namespace
 
-std::shared_ptr<UrlOpener> urlOpener() {
-  std::lock_guard lock(openerMutex);
-  if (!installed()) installed() = std::make_shared<SystemUrlOpener>();
-  return installed();
-}
+std::shared_ptr<UrlOpener> urlOpener() { return installed().get(); }
 
-void setUrlOpener(std::shared_ptr<UrlOpener> opener) {
-  std::lock_guard lock(openerMutex);
-  installed() = std::move(opener);
-}
+void setUrlOpener(std::shared_ptr<UrlOpener> opener) { installed().set(std::move(opener)); }
 
 }  // namespace zorvan::platform

@@ -1,40 +1,23 @@
 #include "platform/http/HttpClient.h"
 
-#include <mutex>
-
 #include "platform/http/CurlHttpClient.h"
+#include "platform/runtime/ProcessInstance.h"
 
 namespace zorvan::platform {
 
 namespace {
-std::mutex& clientMutex() {
-  static auto* m = new std::mutex;
-  return *m;
-}
-std::shared_ptr<HttpClient>& currentClient() {
-  static auto* c = new std::shared_ptr<HttpClient>;
-  return *c;
+ProcessInstance<HttpClient>& installed() {
+  static auto* instance = new ProcessInstance<HttpClient>([] { return std::make_shared<CurlHttpClient>(); });
+  return *instance;
 }
 }  // namespace
 
-std::shared_ptr<HttpClient> httpClient() {
-  std::lock_guard lock(clientMutex());
-  if (!currentClient()) currentClient() = std::make_shared<CurlHttpClient>();
-  return currentClient();
-}
+std::shared_ptr<HttpClient> httpClient() { return installed().get(); }
 
-void setHttpClient(std::shared_ptr<HttpClient> client) {
-  std::lock_guard lock(clientMutex());
-  currentClient() = std::move(client);
-}
+void setHttpClient(std::shared_ptr<HttpClient> client) { installed().set(std::move(client)); }
 
 void shutdownHttpClient() {
-  std::shared_ptr<HttpClient> client;
-  {
-    std::lock_guard lock(clientMutex());
-    client = currentClient();
-  }
-  if (client) client->shutdown();
+  if (auto client = installed().existing()) client->shutdown();
 }
 
 }  // namespace zorvan::platform

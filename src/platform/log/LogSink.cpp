@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "platform/runtime/ProcessInstance.h"
+
 namespace zorvan::platform {
 
 void SystemLogSink::write(LogLevel level, std::string_view line) {
@@ -49,24 +51,14 @@ void CaptureLogSink::clear() {
 }
 
 namespace {
-std::mutex& sinkMutex() {
-  static auto* m = new std::mutex;
-  return *m;
-}
-std::shared_ptr<LogSink>& currentSink() {
-  static auto* s = new std::shared_ptr<LogSink>(std::make_shared<SystemLogSink>());
-  return *s;
+ProcessInstance<LogSink>& installed() {
+  static auto* instance = new ProcessInstance<LogSink>([] { return std::make_shared<SystemLogSink>(); });
+  return *instance;
 }
 }  // namespace
 
-std::shared_ptr<LogSink> logSink() {
-  std::lock_guard lock(sinkMutex());
-  return currentSink();
-}
+std::shared_ptr<LogSink> logSink() { return installed().get(); }
 
-void setLogSink(std::shared_ptr<LogSink> sink) {
-  std::lock_guard lock(sinkMutex());
-  currentSink() = sink ? std::move(sink) : std::make_shared<SystemLogSink>();
-}
+void setLogSink(std::shared_ptr<LogSink> sink) { installed().set(std::move(sink)); }
 
 }  // namespace zorvan::platform

@@ -1,5 +1,6 @@
 #include "platform/runtime/Clock.h"
 
+#include "platform/runtime/ProcessInstance.h"
 
 namespace zorvan::platform {
 
@@ -35,24 +36,14 @@ void ManualClock::setSecondsSince1970(double value) {
 }
 
 namespace {
-std::mutex& clockMutex() {
-  static auto* m = new std::mutex;
-  return *m;
-}
-std::shared_ptr<Clock>& currentClock() {
-  static auto* c = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
-  return *c;
+ProcessInstance<Clock>& installed() {
+  static auto* instance = new ProcessInstance<Clock>([] { return std::make_shared<SystemClock>(); });
+  return *instance;
 }
 }  // namespace
 
-std::shared_ptr<Clock> clock() {
-  std::lock_guard lock(clockMutex());
-  return currentClock();
-}
+std::shared_ptr<Clock> clock() { return installed().get(); }
 
-void setClock(std::shared_ptr<Clock> clock) {
-  std::lock_guard lock(clockMutex());
-  currentClock() = clock ? std::move(clock) : std::make_shared<SystemClock>();
-}
+void setClock(std::shared_ptr<Clock> clock) { installed().set(std::move(clock)); }
 
 }  // namespace zorvan::platform

@@ -20,6 +20,12 @@ class ProcessInstance {
     return instance_;
   }
 
+  // The instance when one is there, without making one.
+  std::shared_ptr<T> existing() {
+    std::lock_guard lock(mutex_);
+    return instance_;
+  }
+
   // None makes a new one on next use. The replaced instance is released outside the lock.
   void set(std::shared_ptr<T> instance) {
     std::shared_ptr<T> previous;
