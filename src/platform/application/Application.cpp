@@ -3,7 +3,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -20,15 +19,6 @@ namespace {
 constexpr const char* kUnidentifiedBundle = "unidentified.application";
 
 void logError(const std::string& text) { logSink()->write(LogLevel::error, "Zorvan error: " + text); }
-
-// The identifier becomes a directory name, so it must be one plain component.
-bool isUsableIdentifier(const std::string& id) {
-  if (id.empty() || id.size() > 255 || id.front() == '.') return false;
-  return std::all_of(id.begin(), id.end(), [](unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-           c == '_';
-  });
-}
 
 ProcessInstance<Application>& running() {
   static auto* instance = new ProcessInstance<Application>([] {
@@ -53,7 +43,7 @@ Application::Application(std::string applicationDirectory, std::string dataHome)
   }
   auto id = bundleIdentifier();
   std::string folder = kUnidentifiedBundle;
-  if (id && isUsableIdentifier(*id)) {
+  if (id && isSafeFileName(*id, 255)) {  // it becomes a directory name
     folder = *id;
   } else {
     logError(std::string("the application's Info.plist has no usable CFBundleIdentifier; its data is kept under ") +

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -32,7 +33,17 @@ bool syncDirectory(const std::string& directory) {
   return ok;
 }
 
-bool writeAll(int fd, const std::string& content) {
+}  // namespace
+
+bool isSafeFileName(std::string_view name, std::size_t maxLength) {
+  if (name.empty() || name.size() > maxLength || name.front() == '.') return false;
+  return std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-';
+  });
+}
+
+bool writeAll(int fd, std::string_view content) {
   const char* data = content.data();
   std::size_t left = content.size();
   while (left > 0) {
@@ -44,8 +55,6 @@ bool writeAll(int fd, const std::string& content) {
   }
   return true;
 }
-
-}  // namespace
 
 bool createPrivateDirectories(const std::string& path) {
   if (path.empty()) return false;

@@ -3,8 +3,13 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zorvan::platform {
+
+// Whether the text can name a file or folder of the library's own: one path component of letters,
+// digits, '.', '_' and '-', not hidden (no leading '.'), of at most maxLength bytes.
+bool isSafeFileName(std::string_view name, std::size_t maxLength);
 
 // Creates the directory and its missing parents, new ones readable by the user only (0700).
 // Answers whether the directory exists afterwards.
@@ -20,6 +25,9 @@ std::optional<std::string> readRegularFile(const std::string& path, std::size_t 
 // and the new content survives a crash once this answers true: a temporary file readable by the
 // user only is written and flushed, renamed over the target, and the directory is flushed.
 bool replaceFileAtomically(const std::string& path, const std::string& content, std::string* error = nullptr);
+
+// Writes every byte to the descriptor, going on after interruptions; false on an error.
+bool writeAll(int fd, std::string_view content);
 
 // Removes the file and flushes its directory; a missing file counts as removed.
 bool removeFileDurably(const std::string& path, std::string* error = nullptr);

@@ -3,8 +3,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include <cstdio>
-
+#include "platform/files/FileSystem.h"
 #include "platform/runtime/ProcessInstance.h"
 
 namespace zorvan::platform {
@@ -14,14 +13,7 @@ void SystemLogSink::write(LogLevel level, std::string_view line) {
   syslog(level == LogLevel::error ? LOG_ERR : LOG_INFO, "%s", text.c_str());
   text.push_back('\n');
   // One write per line keeps lines whole when several threads log at once.
-  const char* data = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(STDERR_FILENO, data, left);
-    if (n <= 0) break;
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  writeAll(STDERR_FILENO, text);
 }
 
 void CaptureLogSink::write(LogLevel level, std::string_view line) {

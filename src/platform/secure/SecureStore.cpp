@@ -1,9 +1,9 @@
 #include "platform/secure/SecureStore.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/application/Application.h"
+#include "platform/files/FileSystem.h"
 #include "platform/runtime/ProcessInstance.h"
 #include "platform/secure/FileSecureStore.h"
 
@@ -18,13 +18,7 @@ ProcessInstance<SecureStore>& standard() {
 }
 }  // namespace
 
-bool isValidSecureEntryName(const std::string& name) {
-  if (name.empty() || name.size() > 128 || name.front() == '.') return false;
-  return std::all_of(name.begin(), name.end(), [](unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-           c == '-';
-  });
-}
+bool isValidSecureEntryName(const std::string& name) { return isSafeFileName(name, 128); }
 
 std::shared_ptr<SecureStore> standardSecureStore() { return standard().get(); }
 
