@@ -23,20 +23,11 @@ void MemoryUserDefaults::remove(const std::string& key) {
   ++writes_;
 }
 
-bool MemoryUserDefaults::synchronize() {
-  std::lock_guard lock(mutex_);
-  ++synchronizes_;
-  return true;
-}
+bool MemoryUserDefaults::synchronize() { return true; }
 
 int MemoryUserDefaults::writeCount() const {
   std::lock_guard lock(mutex_);
   return writes_;
-}
-
-int MemoryUserDefaults::synchronizeCount() const {
-  std::lock_guard lock(mutex_);
-  return synchronizes_;
 }
 
 }  // namespace zorvan::platform

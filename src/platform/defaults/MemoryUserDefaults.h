@@ -16,15 +16,13 @@ class MemoryUserDefaults final : public UserDefaults {
   void remove(const std::string& key) override;
   bool synchronize() override;
 
-  // Writes and removals made so far, and how often synchronize() was called.
+  // Writes and removals made so far.
   int writeCount() const;
-  int synchronizeCount() const;
 
  private:
   mutable std::mutex mutex_;
   std::map<std::string, Value> values_;
   int writes_ = 0;
-  int synchronizes_ = 0;
 };
 
 }  // namespace zorvan::platform

@@ -72,14 +72,6 @@ void Executor::waitIdle() {
   idle_.wait(lock, [&] { return busy_ == 0 && tasks_.empty(); });
 }
 
-bool Executor::isCurrentThread() const {
-  std::lock_guard lock(mutex_);
-  for (const auto& t : threads_) {
-    if (t.get_id() == std::this_thread::get_id()) return true;
-  }
-  return false;
-}
-
 Executor& globalExecutor() {
   // Never destroyed: its threads are joined by shutdownGlobalExecutor(), not at static destruction.
   static auto* executor = new Executor("zorvan.global", 2);

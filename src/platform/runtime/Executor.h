@@ -28,7 +28,6 @@ class Executor {
   void shutdown();
   // Waits until every queued task has finished (tests and benchmarks).
   void waitIdle();
-  bool isCurrentThread() const;
   const std::string& name() const { return name_; }
 
  private:

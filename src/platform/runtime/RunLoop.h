@@ -1,7 +1,6 @@
 #pragma once
 
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -66,9 +65,6 @@ class RunLoop {
 
 // Shorthands for the process's main queue.
 inline void dispatchMain(RunLoop::Task task) { RunLoop::main().post(std::move(task)); }
-inline void dispatchMainAfter(Duration delay, RunLoop::Task task) {
-  RunLoop::main().postAfter(delay, std::move(task));
-}
 inline bool isMainThread() { return RunLoop::main().isMainThread(); }
 
 }  // namespace zorvan::platform

@@ -19,8 +19,6 @@ class Timer {
 
   void invalidate() { valid_.store(false); }
   bool isValid() const { return valid_.load(); }
-  Duration interval() const { return interval_; }
-  bool repeats() const { return repeats_; }
 
  private:
   friend class RunLoop;

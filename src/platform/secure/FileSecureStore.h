@@ -20,8 +20,6 @@ class FileSecureStore final : public SecureStore {
   void remove(const std::string& name, Completion completion = nullptr) override;
   void synchronize() override;
 
-  const std::string& directory() const { return directory_; }
-
  private:
   void change(const std::string& name, std::optional<std::string> content, Completion completion);
   static void finish(const Completion& completion, bool stored);

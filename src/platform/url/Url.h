@@ -37,7 +37,6 @@ class Url {
   std::optional<int> port() const { return port_; }
   // Percent-decoded ("/a b" for "/a%20b").
   std::string path() const;
-  const std::string& percentEncodedPath() const { return path_; }
   // The text after "?" as written, none without a "?".
   const std::optional<std::string>& query() const { return query_; }
   // The query's items in order; empty pieces ("a=1&&b") are skipped, "+" is not a space.
