@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <future>
 
 #include "emulator/Emulator.h"
+#include "platform/http/ContentType.h"
 #include "platform/http/CurlHttpClient.h"
 #include "platform/network/Reachability.h"
 
@@ -112,6 +112,28 @@ TEST_F(HttpClientTest, CancelCompletesOnceAndShutdownDrops) {
   bool failedAtOnce = false;
   client_->send(get("/geoip"), [&](HttpResult r) { failedAtOnce = std::holds_alternative<HttpFailure>(r); });
   EXPECT_TRUE(failedAtOnce);
+}
+
+TEST(ContentTypeTest, TheAnswersMimeTypeIsMatchedWithoutCaseOrParameters) {
+  const std::vector<std::string> accepted = {"application/json", " Text/JSON ", "text"};
+  const struct {
+    const char* header;
+    std::optional<std::string> mimeType;
+    bool acceptable;
+  } cases[] = {
+      {"application/json", "application/json", true},
+      {"Application/JSON; charset=utf-8", "application/json", true},
+      {"text/json", "text/json", true},
+      {"text/html", "text/html", false},
+      {"text", "text", false},  // an entry without a subtype matches nothing
+      {"", std::nullopt, false},
+      {" ; charset=utf-8", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(mimeTypeOf(c.header), c.mimeType) << c.header;
+    EXPECT_EQ(isAcceptableMimeType(mimeTypeOf(c.header), accepted), c.acceptable) << c.header;
+  }
+  EXPECT_TRUE(isAcceptableMimeType("Application/Json", accepted));
 }
 
 TEST(ReachabilityTest, LoopbackHostsNeedNoNetwork) {

@@ -27,16 +27,10 @@ std::optional<std::string> mimeTypeOf(std::string_view header) {
 }
 
 bool isAcceptableMimeType(const std::optional<std::string>& mimeType, const std::vector<std::string>& accepted) {
-  if (!mimeType) return false;
-  auto slash = mimeType->find('/');
-  if (slash == std::string::npos) return false;
-  for (const auto& entry : accepted) {
-    auto normalised = lower(trim(entry));
-    auto entrySlash = normalised.find('/');
-    if (entrySlash == std::string::npos) continue;
-    if (normalised == *mimeType) return true;
-  }
-  return false;
+  if (!mimeType || mimeType->find('/') == std::string::npos) return false;
+  const std::string wanted = lower(*mimeType);
+  return std::any_of(accepted.begin(), accepted.end(),
+                     [&](const std::string& entry) { return lower(trim(entry)) == wanted; });
 }
 
 }  // namespace zorvan::platform
