@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <regex>
 
-#include "platform/application/Application.h"
-#include "platform/application/PropertyList.h"
 #include "platform/device/SystemDeviceFacts.h"
+#include "support/TempDirectory.h"
+#include "support/TestApplication.h"
 
 namespace zorvan::platform {
 namespace {
@@ -54,25 +50,14 @@ TEST(DeviceFactsTest, NoIdentifierWithoutAUsableMachineIdOrVendor) {
 
 class SystemDeviceFactsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zorvan-device-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string write(const char* name, const std::string& text) {
-    auto path = (dir_ / name).string();
-    std::ofstream(path) << text;
-    return path;
-  }
-  std::filesystem::path dir_;
+  testing::TempDirectory dir_;
 };
 
 TEST_F(SystemDeviceFactsTest, ReadsTheMachineAndTheSystemVersion) {
   SystemDeviceFacts::Sources sources;
   sources.bundleIdentifier = "com.tarvo.game";
-  sources.machineIdFiles = {(dir_ / "missing").string(), write("machine-id", std::string(kMachine) + "\n")};
-  sources.osReleaseFile = write("os-release", "NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\nID=debian\n");
+  sources.machineIdFiles = {dir_ / "missing", dir_.write("machine-id", std::string(kMachine) + "\n")};
+  sources.osReleaseFile = dir_.write("os-release", "NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\nID=debian\n");
   SystemDeviceFacts facts(sources);
   EXPECT_EQ(facts.identifierForVendor(), SystemDeviceFacts::vendorIdentifier(kMachine, "com.tarvo.game"));
   EXPECT_EQ(facts.systemVersion(), "12");
@@ -82,32 +67,24 @@ TEST_F(SystemDeviceFactsTest, ReadsTheMachineAndTheSystemVersion) {
 TEST_F(SystemDeviceFactsTest, WithoutMachineIdOrOsReleaseThereIsNoIdentifierButAVersion) {
   SystemDeviceFacts::Sources sources;
   sources.bundleIdentifier = "com.tarvo.game";
-  sources.machineIdFiles = {write("machine-id", "not a machine id\n")};
-  sources.osReleaseFile = (dir_ / "missing").string();
+  sources.machineIdFiles = {dir_.write("machine-id", "not a machine id\n")};
+  sources.osReleaseFile = dir_ / "missing";
   SystemDeviceFacts facts(sources);
   EXPECT_FALSE(facts.identifierForVendor().has_value());
   EXPECT_FALSE(facts.systemVersion().empty());  // the kernel release stands in
 }
 
 TEST_F(SystemDeviceFactsTest, TheSystemsFactsFollowTheRunningApplicationsVendor) {
-  auto install = [&](const char* bundle) {
-    auto dir = dir_ / bundle;
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "Info.plist")
-        << *serializePropertyList(Value{{"CFBundleIdentifier", bundle}}, PropertyListFormat::xml);
-    Application::setCurrent(std::make_shared<Application>(dir.string(), (dir_ / "data").string()));
-  };
   auto expected = [](const char* bundle) {
     SystemDeviceFacts::Sources sources;
     sources.bundleIdentifier = bundle;
     return SystemDeviceFacts(sources).identifierForVendor();
   };
   setDeviceFacts(nullptr);
-  install("com.tarvo.game");
-  EXPECT_EQ(deviceFacts()->identifierForVendor(), expected("com.tarvo.game"));
-  install("com.rival.game");
-  EXPECT_EQ(deviceFacts()->identifierForVendor(), expected("com.rival.game"));
-  Application::setCurrent(nullptr);
+  for (const char* bundle : {"com.tarvo.game", "com.rival.game"}) {
+    testing::TestApplication app(Value{{"CFBundleIdentifier", bundle}});
+    EXPECT_EQ(deviceFacts()->identifierForVendor(), expected(bundle)) << bundle;
+  }
 }
 
 }  // namespace
