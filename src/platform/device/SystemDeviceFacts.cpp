@@ -8,6 +8,8 @@
 #include <array>
 #include <fstream>
 
+#include "platform/text/HexDigits.h"
+
 namespace zorvan::platform {
 
 namespace {
@@ -19,13 +21,6 @@ std::optional<std::string> firstLine(const std::string& path) {
   std::string line;
   if (!in || !std::getline(in, line)) return std::nullopt;
   return line;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 std::string osReleaseVersion(const std::string& path) {
@@ -81,8 +76,8 @@ std::optional<std::string> SystemDeviceFacts::vendorIdentifier(std::string_view 
   if (bundleIdentifier.empty() || machineId.size() != 32) return std::nullopt;
   std::array<unsigned char, 16> key{};
   for (std::size_t i = 0; i < key.size(); ++i) {
-    int high = hexValue(machineId[2 * i]);
-    int low = hexValue(machineId[2 * i + 1]);
+    int high = hexDigitValue(machineId[2 * i]);
+    int low = hexDigitValue(machineId[2 * i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     key[i] = static_cast<unsigned char>(high << 4 | low);
   }
@@ -103,13 +98,12 @@ std::optional<std::string> SystemDeviceFacts::vendorIdentifier(std::string_view 
   digest[6] = static_cast<unsigned char>((digest[6] & 0x0f) | 0x40);  // version 4
   digest[8] = static_cast<unsigned char>((digest[8] & 0x3f) | 0x80);  // RFC 4122 variant
 
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string text;
   text.reserve(36);
   for (std::size_t i = 0; i < 16; ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-    text.push_back(kHex[digest[i] >> 4]);
-    text.push_back(kHex[digest[i] & 0x0f]);
+    text.push_back(upperHexDigit(digest[i] >> 4));
+    text.push_back(upperHexDigit(digest[i]));
   }
   return text;
 }

@@ -1,15 +1,8 @@
 #include "platform/url/PercentEncoding.h"
 
-namespace zorvan::platform {
+#include "platform/text/HexDigits.h"
 
-namespace {
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-}  // namespace
+namespace zorvan::platform {
 
 bool isUnreservedCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -17,7 +10,6 @@ bool isUnreservedCharacter(char c) {
 }
 
 std::string percentEncode(std::string_view text, std::string_view alsoAllowed) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -27,8 +19,8 @@ std::string percentEncode(std::string_view text, std::string_view alsoAllowed) {
     }
     auto byte = static_cast<unsigned char>(c);
     out.push_back('%');
-    out.push_back(kHex[byte >> 4]);
-    out.push_back(kHex[byte & 0x0f]);
+    out.push_back(upperHexDigit(byte >> 4));
+    out.push_back(upperHexDigit(byte));
   }
   return out;
 }
@@ -42,8 +34,8 @@ std::optional<std::string> percentDecode(std::string_view text) {
       continue;
     }
     if (i + 2 >= text.size()) return std::nullopt;
-    int high = hexDigit(text[i + 1]);
-    int low = hexDigit(text[i + 2]);
+    int high = hexDigitValue(text[i + 1]);
+    int low = hexDigitValue(text[i + 2]);
     if (high < 0 || low < 0) return std::nullopt;
     out.push_back(static_cast<char>(high << 4 | low));
     i += 2;

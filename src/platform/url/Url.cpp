@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "platform/text/HexDigits.h"
 #include "platform/url/PercentEncoding.h"
 
 namespace zorvan::platform {
@@ -14,7 +15,7 @@ constexpr int kMaxPort = 65535;
 
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isHex(char c) { return hexDigitValue(c) >= 0; }
 bool isSubDelim(char c) { return kSubDelims.find(c) != std::string_view::npos; }
 
 // Every character is unreserved, a sub-delimiter, one of `extra`, or a complete "%XX".
