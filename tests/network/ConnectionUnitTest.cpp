@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "core/logging/ZorvanLogger.h"
 #include "network/connection/ZorvanConnectionManager.h"
 #include "network/connection/ZorvanHttpConnection.h"
@@ -66,6 +68,17 @@ TEST_F(ConnectionUnitTest, AnswerAfterTheConnectionIsGoneStillReachesTheCallerOn
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(received, (Value{{"ok", true}}));
   EXPECT_TRUE(log_->contains("Zorvan HTTP request http://h/a?"));
+}
+
+TEST_F(ConnectionUnitTest, UnreadableUploadFileIsLoggedAlsoWithoutACompletion) {
+  auto connection = makeConnection();
+  connection->upload("http://h/mobile_log", std::nullopt, "/missing/log.txt", nullptr);
+  const auto ids = client_->pendingIds();
+  ASSERT_EQ(ids.size(), 1u);
+  client_->answer(ids[0], platform::HttpFailure{platform::HttpFailure::Kind::fileRead, "could not read /missing/log.txt",
+                                                ENOENT});
+  drainMain();
+  EXPECT_TRUE(log_->contains("Zorvan error:  description-could not read /missing/log.txt, kode-" + std::to_string(ENOENT)));
 }
 
 }  // namespace

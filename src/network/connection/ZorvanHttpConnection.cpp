@@ -40,26 +40,17 @@ void handleResponse(platform::HttpResult result, const Logger& logger, const Mim
   if (callback) callback(std::nullopt, error);
 }
 
-void handleUploadResponse(platform::HttpResult result, const Logger& logger,
-                          const ZorvanHttpConnectionProtocol::UploadResult& callback) {
-  if (!callback) return;
+std::optional<Error> uploadError(const platform::HttpResult& result, const Logger& logger) {
   if (auto* failure = std::get_if<platform::HttpFailure>(&result)) {
-    if (failure->kind == platform::HttpFailure::Kind::fileRead) {
-      const Error error("NSPOSIXErrorDomain", failure->errorNumber,
-                        Value{{kLocalizedDescriptionKey, failure->description}});
-      logger->verboseError("", error);
-      callback(error);
-      return;
-    }
-    callback(answer::errorFromTransport(failure->description));
-    return;
+    if (failure->kind != platform::HttpFailure::Kind::fileRead) return answer::errorFromTransport(failure->description);
+    const Error error("NSPOSIXErrorDomain", failure->errorNumber,
+                      Value{{kLocalizedDescriptionKey, failure->description}});
+    logger->verboseError("", error);
+    return error;
   }
-  auto& response = std::get<platform::HttpResponse>(result);
-  if (response.status == 201) {
-    callback(std::nullopt);
-  } else {
-    callback(answer::errorFromBody(response.body, *logger));
-  }
+  const auto& response = std::get<platform::HttpResponse>(result);
+  if (response.status == 201) return std::nullopt;
+  return answer::errorFromBody(response.body, *logger);
 }
 
 }  // namespace
@@ -104,6 +95,8 @@ void ZorvanHttpConnection::execute(const std::string& address, const std::option
     return;
   }
   logger_->verbose(requestLogLine(address, parameters));
+  AnswerHandler handle = [logger = logger_, mimeType = mimeType_, result = std::move(result)](
+                             platform::HttpResult answer) { handleResponse(std::move(answer), logger, mimeType, result); };
 
   platform::HttpRequest request = baseRequest(token);
   request.headers.insert(request.headers.begin(), {"SDK-Version", kZorvanSdkVersion});
@@ -123,9 +116,8 @@ void ZorvanHttpConnection::execute(const std::string& address, const std::option
         }
       }
       if (failure) {
-        platform::dispatchMain([failure = *failure, logger = logger_, mimeType = mimeType_, result] {
-          handleResponse(platform::HttpFailure{platform::HttpFailure::Kind::transport, failure, 0}, logger, mimeType,
-                         result);
+        platform::dispatchMain([failure = *failure, handle = std::move(handle)] {
+          handle(platform::HttpFailure{platform::HttpFailure::Kind::transport, failure, 0});
         });
         return;
       }
@@ -135,16 +127,13 @@ void ZorvanHttpConnection::execute(const std::string& address, const std::option
     request.method = "GET";
     request.url = address + queryString(parameters);
   }
-  send(std::move(request), std::move(result));
+  sendThenHandleOnMain(std::move(request), std::move(handle));
 }
 
-void ZorvanHttpConnection::send(platform::HttpRequest request, Result result) {
-  client_->send(std::move(request), [logger = logger_, mimeType = mimeType_, result = std::move(result)](
-                                        platform::HttpResult answer) mutable {
-    platform::dispatchMain([answer = std::move(answer), logger = std::move(logger), mimeType = std::move(mimeType),
-                            result = std::move(result)]() mutable {
-      handleResponse(std::move(answer), logger, mimeType, result);
-    });
+void ZorvanHttpConnection::sendThenHandleOnMain(platform::HttpRequest request, AnswerHandler handle) {
+  client_->send(std::move(request), [handle = std::move(handle)](platform::HttpResult answer) mutable {
+    platform::dispatchMain(
+        [answer = std::move(answer), handle = std::move(handle)]() mutable { handle(std::move(answer)); });
   });
 }
 
@@ -173,10 +162,10 @@ void ZorvanHttpConnection::upload(const std::string& address, const std::optiona
     device.data = *id;
     request.formParts.push_back(std::move(device));
   }
-  client_->send(std::move(request), [logger = logger_, result = std::move(result)](platform::HttpResult answer) mutable {
-    platform::dispatchMain([answer = std::move(answer), logger = std::move(logger), result = std::move(result)]() mutable {
-      handleUploadResponse(std::move(answer), logger, result);
-    });
+  sendThenHandleOnMain(std::move(request), [logger = logger_, result = std::move(result)](platform::HttpResult answer) {
+    // A file that cannot be read is logged even when nobody waits for the outcome.
+    const std::optional<Error> error = uploadError(answer, logger);
+    if (result) result(error);
   });
 }
 

@@ -43,7 +43,9 @@ class ZorvanHttpConnection final : public ZorvanHttpConnectionProtocol {
  private:
   platform::HttpRequest baseRequest(const std::optional<std::string>& token) const;
   bool refuseWithoutNetwork(const std::function<void(const Error&)>& report);
-  void send(platform::HttpRequest request, Result result);
+  using AnswerHandler = std::function<void(platform::HttpResult answer)>;
+  // The client answers on its own thread; the handler runs on the main queue.
+  void sendThenHandleOnMain(platform::HttpRequest request, AnswerHandler handle);
 
   std::shared_ptr<std::optional<std::string>> mimeType_ = std::make_shared<std::optional<std::string>>();
   std::shared_ptr<ZorvanLoggerProtocol> logger_;
