@@ -13,9 +13,7 @@
 namespace zorvan::emulator {
 
 struct Emulator::Server {
-  std::unique_ptr<httplib::Server> owned;
-  httplib::Server& http;
-  explicit Server(std::unique_ptr<httplib::Server> server) : owned(std::move(server)), http(*owned) {}
+  std::unique_ptr<httplib::Server> http;
   std::thread thread;
 };
 
@@ -130,36 +128,36 @@ int Emulator::startTls(int port) {
 
 int Emulator::listen(std::unique_ptr<httplib::Server> http, int port, const std::string& scheme) {
   if (server_) return port_;
-  auto server = std::make_unique<Server>(std::move(http));
   State* s = state_.get();
   {
     std::lock_guard lock(s->mutex);
     s->stopping = false;
   }
-  server->http.new_task_queue = [] { return new httplib::ThreadPool(16); };
-  server->http.set_keep_alive_max_count(100000);
+  http->new_task_queue = [] { return new httplib::ThreadPool(16); };
+  http->set_keep_alive_max_count(100000);
   // Idle kept-alive connections hold a server thread until this passes, stop() included.
-  server->http.set_keep_alive_timeout(1);
+  http->set_keep_alive_timeout(1);
   // Headers and body go out in separate writes; without this each answer waits for a delayed ACK.
-  server->http.set_tcp_nodelay(true);
+  http->set_tcp_nodelay(true);
   auto handler = [s](const httplib::Request& in, httplib::Response& out) { s->handle(in, out); };
-  server->http.Get(".*", handler);
-  server->http.Post(".*", handler);
-  server->http.Delete(".*", handler);
-  server->http.Put(".*", handler);
-  server->http.Patch(".*", handler);
+  http->Get(".*", handler);
+  http->Post(".*", handler);
+  http->Delete(".*", handler);
+  http->Put(".*", handler);
+  http->Patch(".*", handler);
 
   int bound = -1;
   if (port == 0) {
-    bound = server->http.bind_to_any_port("127.0.0.1");
-  } else if (server->http.bind_to_port("127.0.0.1", port)) {
+    bound = http->bind_to_any_port("127.0.0.1");
+  } else if (http->bind_to_port("127.0.0.1", port)) {
     bound = port;
   }
   if (bound <= 0) return -1;
-  httplib::Server* running = &server->http;
-  server->thread = std::thread([running] { running->listen_after_bind(); });
+  auto server = std::make_unique<Server>();
+  server->thread = std::thread([running = http.get()] { running->listen_after_bind(); });
   // stop() is only heard once the server runs.
-  for (int i = 0; i < 5000 && !server->http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 5000 && !http->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  server->http = std::move(http);
   server_ = std::move(server);
   port_ = bound;
   scheme_ = scheme;
@@ -173,7 +171,7 @@ void Emulator::stop() {
     state_->stopping = true;
   }
   state_->stopped.notify_all();
-  server_->http.stop();
+  server_->http->stop();
   if (server_->thread.joinable()) server_->thread.join();
   server_.reset();
   port_ = -1;
