@@ -53,7 +53,7 @@ TEST_F(EmulatorTest, SettingsPointEveryServiceAtTheEmulator) {
   const std::string base = emulator_.baseUrl();
   for (const auto& address : {addresses.accountDev, addresses.accountProd, addresses.portalDev, addresses.portalProd,
                               addresses.geoip, addresses.billingDev, addresses.billingProd, addresses.monitoring,
-                              addresses.parameters}) {
+                              addresses.parameters, addresses.skins}) {
     EXPECT_EQ(address.rfind(base + "/", 0), 0u) << address;
   }
   EXPECT_EQ(addresses.accountProd, base + "/account/api/");
