@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <zorvan/ZorvanModelAccount.h>
+#include <zorvan/ZorvanVersion.h>
 
 #include "core/logging/ZorvanLogger.h"
 #include "core/settings/ServiceAddresses.h"
@@ -49,7 +50,7 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
 class RawRequest {
  public:
   RawRequest() : url_(gEmulator->baseUrl() + kPath + "?") {
-    headers_ = curl_slist_append(headers_, "SDK-Version: 1.54.5");
+    headers_ = curl_slist_append(headers_, (std::string("SDK-Version: ") + kZorvanSdkVersion).c_str());
     headers_ = curl_slist_append(headers_, ("Authorization: Bearer " + gToken).c_str());
     curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
