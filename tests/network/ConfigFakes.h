@@ -1,7 +1,5 @@
 #pragma once
 
-#include <mutex>
-
 #include "core/config/ZorvanConfigProtocol.h"
 #include "support/FakeJsonConfig.h"
 
