@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
+#include <cerrno>
 
 #include <zorvan/ZorvanModelAccount.h>
 #include <zorvan/ZorvanRequest.h>
@@ -11,6 +8,7 @@
 #include "core/logging/ZorvanLogger.h"
 #include "platform/network/Reachability.h"
 #include "support/EmulatorFixture.h"
+#include "support/TempDirectory.h"
 
 namespace zorvan {
 namespace {
@@ -57,18 +55,7 @@ class ConnectionTest : public testing::EmulatorFixture {
   }
 
   std::string writeFile(const std::string& content) {
-    char name[] = "/tmp/zorvan-upload-XXXXXX";
-    int fd = mkstemp(name);
-    EXPECT_GE(fd, 0);
-    ::close(fd);
-    std::ofstream(name, std::ios::binary) << content;
-    files_.push_back(name);
-    return name;
-  }
-
-  void TearDown() override {
-    for (const auto& f : files_) std::remove(f.c_str());
-    EmulatorFixture::TearDown();
+    return files_.write("upload-" + std::to_string(++filesWritten_), content);
   }
 
   emulator::Request lastRequest() {
@@ -77,7 +64,8 @@ class ConnectionTest : public testing::EmulatorFixture {
     return requests.empty() ? emulator::Request{} : requests.back();
   }
 
-  std::vector<std::string> files_;
+  testing::TempDirectory files_;
+  int filesWritten_ = 0;
 };
 
 TEST_F(ConnectionTest, HeadersCarryTheVersionAndTheTokenOnlyWhenGiven) {

@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-
 #include <zorvan/ZorvanModelAccount.h>
 #include <zorvan/ZorvanModelEmpty.h>
 #include <zorvan/ZorvanModelFlashToken.h>
@@ -18,6 +13,7 @@
 #include "network/ConfigFakes.h"
 #include "network/api/ZorvanApi.h"
 #include "support/EmulatorFixture.h"
+#include "support/TempDirectory.h"
 
 namespace zorvan {
 namespace {
@@ -54,9 +50,8 @@ TEST_F(ServiceClientsTest, EachRequestReachesItsEndpointAndFillsItsModel) {
   const std::string session = emulator_.account().signInGuest("DEV-1");
   const ZorvanToken token(session, 0, 0);
   const std::string other = emulator_.account().signInGuest("DEV-2");
-  char logFile[] = "/tmp/zorvan-log-XXXXXX";
-  ::close(mkstemp(logFile));
-  std::ofstream(logFile) << "captured log";
+  const testing::TempDirectory directory;
+  const std::string logFile = directory.write("log.txt", "captured log");
 
   struct Case {
     const char* name;
@@ -144,7 +139,6 @@ TEST_F(ServiceClientsTest, EachRequestReachesItsEndpointAndFillsItsModel) {
     EXPECT_EQ(received[0].json(), c.body);
     EXPECT_EQ(received[0].header("Authorization"), c.authorization);
   }
-  std::remove(logFile);
 }
 
 TEST_F(ServiceClientsTest, DevelopmentModeIsReadAtEachRequest) {
