@@ -53,6 +53,7 @@ std::shared_ptr<Timer> RunLoop::scheduleTimer(Duration interval, bool repeats, T
   {
     std::lock_guard lock(mutex_);
     timers_.push_back(timer);
+    ++timersAdded_;  // a sleeping loop recomputes its wait for the new timer
   }
   wake_.notify_all();
   return timer;
@@ -114,6 +115,7 @@ std::size_t RunLoop::runOnce() {
 void RunLoop::waitForWork(Duration cap) {
   std::unique_lock lock(mutex_);
   if (!tasks_.empty() || stopRequested_) return;
+  const std::uint64_t timersSeen = timersAdded_;
   Duration wait = cap;
   const bool systemTime = dynamic_cast<SystemClock*>(clock().get()) != nullptr;
   if (systemTime) {
@@ -124,7 +126,7 @@ void RunLoop::waitForWork(Duration cap) {
   } else {
     wait = std::min(wait, kIdleCap);
   }
-  wake_.wait_for(lock, wait, [&] { return !tasks_.empty() || stopRequested_; });
+  wake_.wait_for(lock, wait, [&] { return !tasks_.empty() || stopRequested_ || timersAdded_ != timersSeen; });
 }
 
 void RunLoop::run() {

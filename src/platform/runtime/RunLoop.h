@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -61,6 +62,7 @@ class RunLoop {
   std::vector<std::shared_ptr<Timer>> timers_;
   std::thread::id owner_;
   bool stopRequested_ = false;
+  std::uint64_t timersAdded_ = 0;
 };
 
 // Shorthands for the process's main queue.
