@@ -2,30 +2,21 @@
 
 #include "platform/graphics/HttpImageLoader.h"
 
+#include "platform/runtime/ProcessInstance.h"
 #include "platform/runtime/RunLoop.h"
 
 namespace zorvan::platform {
 
 namespace {
-
-std::mutex loaderMutex;
-std::shared_ptr<ImageLoader>& installed() {
-  static auto* loader = new std::shared_ptr<ImageLoader>();
+ProcessInstance<ImageLoader>& installed() {
+  static auto* loader = new ProcessInstance<ImageLoader>([] { return std::make_shared<HttpImageLoader>(); });
   return *loader;
 }
-
 }  // namespace
 
-std::shared_ptr<ImageLoader> imageLoader() {
-  std::lock_guard lock(loaderMutex);
-  if (!installed()) installed() = std::make_shared<HttpImageLoader>();
-  return installed();
-}
+std::shared_ptr<ImageLoader> imageLoader() { return installed().get(); }
 
-void setImageLoader(std::shared_ptr<ImageLoader> loader) {
-  std::lock_guard lock(loaderMutex);
-  installed() = std::move(loader);
-}
+void setImageLoader(std::shared_ptr<ImageLoader> loader) { installed().set(std::move(loader)); }
 
 void RecordingImageLoader::load(const std::string& absoluteUrl, Completion completion) {
   {
