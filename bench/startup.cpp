@@ -15,7 +15,7 @@
 #include <zorvan/ZorvanSDK.h>
 
 #include "core/container/Container.h"
-#include "core/facade/FacadeTesting.h"
+#include "sdk/facade/FacadeTesting.h"
 #include "core/storage/ZorvanStorageDataProtocol.h"
 #include "core/settings/ServiceAddresses.h"
 #include "emulator/Emulator.h"

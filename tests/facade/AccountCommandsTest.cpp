@@ -4,7 +4,7 @@
 #include <zorvan/ZorvanSDK.h>
 
 #include "core/standin/StandInJournal.h"
-#include "presentation/router/ZorvanRouter.h"
+#include "sdk/router/ZorvanRouter.h"
 #include "support/facade/FacadeFixture.h"
 
 namespace zorvan {

@@ -13,7 +13,7 @@
 #include "core/config/ZorvanConfigFirebaseProtocol.h"
 #include "core/config/ZorvanConfigProtocol.h"
 #include "core/config/ZorvanJsonDataLoader.h"
-#include "core/container/ZorvanContainer.h"
+#include "sdk/container/ZorvanContainer.h"
 #include "core/timer/ZorvanTimer.h"
 #include "network/api/ZorvanApiAuth.h"
 #include "presentation/router/ZorvanRouterProtocol.h"

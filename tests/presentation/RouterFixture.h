@@ -7,7 +7,7 @@
 #include "core/logging/ZorvanLogger.h"
 #include "core/standin/StandInJournal.h"
 #include "core/storage/ZorvanStorageDataProtocol.h"
-#include "presentation/router/ZorvanRouter.h"
+#include "sdk/router/ZorvanRouter.h"
 #include "support/FakeJsonConfig.h"
 #include "support/ui/FakeBundle.h"
 #include "support/ui/UiFixture.h"

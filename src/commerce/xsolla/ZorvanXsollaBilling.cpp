@@ -2,7 +2,7 @@
 
 #include <zorvan/ZorvanDelegate.h>
 
-#include "core/facade/SharedFacade.h"
+#include "core/delegate/GameDelegate.h"
 #include "core/standin/StandInJournal.h"
 
 namespace zorvan {

@@ -1,4 +1,4 @@
-#include "core/container/ZorvanContainer.h"
+#include "sdk/container/ZorvanContainer.h"
 
 #include <zorvan/ZorvanApiAnalyticsProtocol.h>
 #include <zorvan/ZorvanApiBillingProtocol.h>
@@ -19,7 +19,7 @@
 #include "core/config/ZorvanJsonConfig.h"
 #include "core/config/ZorvanJsonDataLoader.h"
 #include "core/container/Container.h"
-#include "core/facade/ZorvanSDKInstance.h"
+#include "sdk/facade/ZorvanSDKInstance.h"
 #include "core/timer/ZorvanTimer.h"
 #include "core/logging/ZorvanLogger.h"
 #include "core/storage/ZorvanStorageData.h"
@@ -30,7 +30,7 @@
 #include "network/connection/ZorvanConnectionManager.h"
 #include "network/connection/ZorvanHttpConnection.h"
 #include "platform/application/ResourceBundle.h"
-#include "presentation/router/ZorvanRouter.h"
+#include "sdk/router/ZorvanRouter.h"
 #include "presentation/skin/ZorvanSkinManager.h"
 #include "telemetry/analytics/ZorvanAdjust.h"
 #include "telemetry/analytics/ZorvanAnalytics.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/facade/ZorvanSDKInstance.h"
+#include "sdk/facade/ZorvanSDKInstance.h"
 
 // Test entry points: a game never replaces the shared facade.
 namespace zorvan::testing {

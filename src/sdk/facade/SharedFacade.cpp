@@ -1,9 +1,10 @@
-#include "core/facade/SharedFacade.h"
+#include "sdk/facade/SharedFacade.h"
 
 #include <mutex>
 
-#include "core/container/ZorvanContainer.h"
-#include "core/facade/FacadeTesting.h"
+#include "core/delegate/GameDelegate.h"
+#include "sdk/container/ZorvanContainer.h"
+#include "sdk/facade/FacadeTesting.h"
 
 namespace zorvan {
 namespace {
@@ -13,8 +14,19 @@ struct Shared {
   std::shared_ptr<ZorvanSDKInstance> instance;
 };
 
+// The game's callback object held by the shared instance, if any; never creates the facade.
+std::shared_ptr<ZorvanDelegate> facadeDelegate() {
+  auto facade = existingSharedFacade();
+  return facade ? facade->delegate() : nullptr;
+}
+
 Shared& shared() {
-  static auto* s = new Shared;  // lives as long as the process: never destroyed at exit
+  // Lives as long as the process: never destroyed at exit. Until it exists there is no facade,
+  // so the lower subsystems see no game delegate.
+  static auto* s = [] {
+    setGameDelegateSource(&facadeDelegate);
+    return new Shared;
+  }();
   return *s;
 }
 
@@ -36,11 +48,6 @@ std::shared_ptr<ZorvanSDKInstance> existingSharedFacade() {
   auto& s = shared();
   std::lock_guard lock(s.mutex);
   return s.instance;
-}
-
-std::shared_ptr<ZorvanDelegate> gameDelegate() {
-  auto facade = existingSharedFacade();
-  return facade ? facade->delegate() : nullptr;
 }
 
 namespace testing {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/facade/ZorvanSDKInstance.h"
+#include "sdk/facade/ZorvanSDKInstance.h"
 
 namespace zorvan {
 
@@ -11,7 +11,5 @@ namespace zorvan {
 std::shared_ptr<ZorvanSDKInstance> sharedFacade();
 // The shared instance when it exists; never creates one.
 std::shared_ptr<ZorvanSDKInstance> existingSharedFacade();
-// The game's callback object held by the shared instance, if any; never creates the facade.
-std::shared_ptr<ZorvanDelegate> gameDelegate();
 
 }  // namespace zorvan

@@ -3,7 +3,7 @@
 #include <exception>
 #include <type_traits>
 
-#include "core/facade/SharedFacade.h"
+#include "sdk/facade/SharedFacade.h"
 #include "core/logging/ZorvanLogger.h"
 #include "platform/application/InterfaceOrientationMask.h"
 #include "platform/application/OpenURLContext.h"

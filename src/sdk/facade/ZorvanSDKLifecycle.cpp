@@ -1,4 +1,4 @@
-#include "core/facade/ZorvanSDKInstance.h"
+#include "sdk/facade/ZorvanSDKInstance.h"
 #include "core/settings/ServiceAddresses.h"
 #include "platform/application/UserActivity.h"
 

@@ -1,7 +1,7 @@
 #include <zorvan/ZorvanModelLocale.h>
 #include <zorvan/ZorvanVersion.h>
 
-#include "core/facade/ZorvanSDKInstance.h"
+#include "sdk/facade/ZorvanSDKInstance.h"
 #include "platform/runtime/RunLoop.h"
 
 namespace zorvan {

@@ -1,10 +1,10 @@
-#include "presentation/router/ZorvanRouter.h"
+#include "sdk/router/ZorvanRouter.h"
 
 #include <chrono>
 #include <future>
 
 #include "core/container/Container.h"
-#include "core/facade/SharedFacade.h"
+#include "sdk/facade/SharedFacade.h"
 #include "core/settings/ServiceAddresses.h"
 #include "core/utils/UiColorFromHex.h"
 #include "platform/application/UrlOpener.h"

@@ -2,7 +2,7 @@
 
 #include <zorvan/ZorvanSDK.h>
 
-#include "core/facade/FacadeTesting.h"
+#include "sdk/facade/FacadeTesting.h"
 #include "core/settings/ServiceAddresses.h"
 #include "core/standin/StandInJournal.h"
 #include "platform/http/HttpClient.h"

@@ -4,7 +4,7 @@
 
 #include <zorvan/Value.h>
 
-#include "core/facade/ZorvanSDKInstance.h"
+#include "sdk/facade/ZorvanSDKInstance.h"
 #include "emulator/Emulator.h"
 #include "support/RuntimeFixture.h"
 #include "support/TestApplication.h"
