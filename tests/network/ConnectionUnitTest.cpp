@@ -81,5 +81,35 @@ TEST_F(ConnectionUnitTest, UnreadableUploadFileIsLoggedAlsoWithoutACompletion) {
   EXPECT_TRUE(log_->contains("Zorvan error:  description-could not read /missing/log.txt, kode-" + std::to_string(ENOENT)));
 }
 
+TEST_F(ConnectionUnitTest, HostileAnswerBodiesGiveNoDictionaryAndAreNotQuotedInTheLog) {
+  const std::string secret = "eyJhbGciOiJIUzI1NiJ9.secret";
+  const std::string bodies[] = {
+      R"({"access_token":")" + secret,                                     // truncated
+      std::string(R"({"user_game_id":1})") + '\0' + R"({"x":")" + secret,   // a NUL, then more
+      R"({"a":)" + std::string(200000, '[') + std::string(200000, ']') + "}",  // nested past the limit
+      std::string(100000, '{'),
+  };
+  auto connection = makeConnection();
+  for (const auto& body : bodies) {
+    SCOPED_TRACE(body.substr(0, 30));
+    log_->clear();
+    int calls = 0;
+    std::optional<Value> received = Value::object();
+    connection->execute("http://h/a", std::nullopt, std::nullopt, "GET",
+                        [&](const std::optional<Value>& dictionary, const std::optional<Error>&) {
+                          ++calls;
+                          received = dictionary;
+                        });
+    const auto ids = client_->pendingIds();
+    ASSERT_EQ(ids.size(), 1u);
+    client_->answer(ids[0], platform::HttpResponse{200, "application/json", {}, body});
+    drainMain();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(received);
+    EXPECT_TRUE(log_->contains("JSON"));
+    EXPECT_FALSE(log_->contains(secret));
+  }
+}
+
 }  // namespace
 }  // namespace zorvan

@@ -1,6 +1,7 @@
 #include "core/config/ZorvanJsonDataLoader.h"
 
 #include "platform/files/FileSystem.h"
+#include "platform/json/BoundedJson.h"
 #include "platform/runtime/Executor.h"
 #include "platform/runtime/RunLoop.h"
 
@@ -8,7 +9,6 @@ namespace zorvan {
 
 namespace {
 
-constexpr std::size_t kMaxJsonBytes = 16 * 1024 * 1024;
 // The platform's domain and codes for a failed file read and for invalid JSON.
 constexpr const char* kFileErrorDomain = "NSCocoaErrorDomain";
 constexpr std::int64_t kFileReadErrorCode = 256;
@@ -29,19 +29,19 @@ struct Loaded {
 
 Loaded readJsonFile(const std::string& path) {
   std::string problem;
-  auto text = platform::readRegularFile(path, kMaxJsonBytes, &problem);
+  auto text = platform::readRegularFile(path, platform::kMaxJsonBytes, &problem);
   if (!text) {
     return {std::nullopt, Error(kFileErrorDomain, kFileReadErrorCode,
                                 Value{{kLocalizedDescriptionKey, problem.empty() ? path + " does not exist" : problem}})};
   }
-  Value json;
-  try {
-    json = Value::parse(*text);
-  } catch (const Value::exception& e) {
-    return {std::nullopt, Error(kFileErrorDomain, kJsonErrorCode, Value{{kLocalizedDescriptionKey, e.what()}})};
+  platform::JsonError error;
+  auto json = platform::parseJson(*text, &error);
+  if (!json) {
+    return {std::nullopt,
+            Error(kFileErrorDomain, kJsonErrorCode, Value{{kLocalizedDescriptionKey, path + ": " + error.message()}})};
   }
-  if (!isTextDictionary(json)) return {};
-  return {std::move(json), std::nullopt};
+  if (!isTextDictionary(*json)) return {};
+  return {std::move(*json), std::nullopt};
 }
 
 }  // namespace

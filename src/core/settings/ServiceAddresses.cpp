@@ -1,10 +1,13 @@
 #include "core/settings/ServiceAddresses.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
+#include <strings.h>
 
+#include "platform/files/FileSystem.h"
+#include "platform/json/BoundedJson.h"
 #include "platform/log/LogSink.h"
+#include "platform/network/Reachability.h"
 
 namespace zorvan {
 
@@ -25,17 +28,38 @@ constexpr Field kFields[] = {
     {"documents", &ServiceAddresses::documents},
 };
 
+constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
+
+void logSettingsError(const std::string& text) {
+  platform::logSink()->write(platform::LogLevel::error, "Zorvan error: " + text);
+}
+
+// A bearer token must not travel in clear: plain http only where no token goes (the geo-IP
+// service) or where nothing leaves the machine (a loopback host).
+bool acceptable(const Field& field, const std::string& address) {
+  if (address.size() < 7 || strncasecmp(address.c_str(), "http://", 7) != 0) return true;
+  return field.member == &ServiceAddresses::geoip || platform::isLoopbackAddress(address);
+}
+
 ServiceAddresses loadFromEnvironment() {
   const char* path = std::getenv("ZORVAN_SETTINGS");
   if (!path || !*path) return ServiceAddresses::defaults();
-  std::ifstream in(path);
-  Value json = Value::parse(in, nullptr, false);
-  if (!json.is_object()) {
-    platform::logSink()->write(platform::LogLevel::error,
-                               std::string("Zorvan error: settings file is not a JSON object: ") + path);
+  std::string problem;
+  auto text = platform::readRegularFile(path, kMaxSettingsBytes, &problem);
+  platform::JsonError error;
+  auto json = text ? platform::parseJson(*text, &error) : std::nullopt;
+  if (!json || !json->is_object()) {
+    if (!text) {
+      problem = problem.empty() ? std::string("settings file does not exist: ") + path : problem;
+    } else if (!json) {
+      problem = std::string("settings file is not readable JSON (") + error.message() + "): " + path;
+    } else {
+      problem = std::string("settings file is not a JSON object: ") + path;
+    }
+    logSettingsError(problem);
     return ServiceAddresses::defaults();
   }
-  return ServiceAddresses::fromJson(json);
+  return ServiceAddresses::fromJson(*json);
 }
 
 std::mutex& addressesMutex() {
@@ -72,7 +96,14 @@ ServiceAddresses ServiceAddresses::fromJson(const Value& overrides) {
   if (!overrides.is_object()) return a;
   for (const auto& f : kFields) {
     auto it = overrides.find(f.name);
-    if (it != overrides.end() && it->is_string()) a.*(f.member) = it->get<std::string>();
+    if (it == overrides.end() || !it->is_string()) continue;
+    const auto& address = it->get_ref<const std::string&>();
+    if (!acceptable(f, address)) {
+      logSettingsError(std::string("settings: the ") + f.name +
+                       " address is refused: plain http is only allowed for geoip and loopback hosts");
+      continue;
+    }
+    a.*(f.member) = address;
   }
   return a;
 }

@@ -27,7 +27,9 @@ struct ServiceAddresses {
 
   // The built-in production and development hosts.
   static ServiceAddresses defaults();
-  // Defaults overridden by the keys of a JSON object (the field names above); unknown keys are ignored.
+  // Defaults overridden by the keys of a JSON object (the field names above); unknown keys are
+  // ignored. A plain http address is refused (logged, the default kept) except for geoip and
+  // for loopback hosts.
   static ServiceAddresses fromJson(const Value& overrides);
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/storage/ValueReading.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/json/BoundedJson.h"
 #include "platform/log/LogSink.h"
 #include "platform/secure/SecureStore.h"
 
@@ -146,8 +147,9 @@ std::optional<ZorvanToken> ZorvanStorageData::loadTokenFromDefaults() {
   auto store = secureStore();
   auto userDefaults = defaults();
   if (auto record = store->read(kTokenEntry)) {
-    Value archive = Value::parse(*record, nullptr, false);
-    if (archive.is_object()) {
+    auto parsed = platform::parseJson(*record);
+    if (parsed && parsed->is_object()) {
+      const Value& archive = *parsed;
       // Old keys beside a stored token (a move that stopped half-way, or one still under way)
       // go the same safe way: after the token is known to be stored.
       if (userDefaults->object(kOldTokenKeys[0])) storeRemovingOldKeys(store, userDefaults, *record);

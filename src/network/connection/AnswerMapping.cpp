@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/json/BoundedJson.h"
+
 namespace zorvan::answer {
 
 namespace {
@@ -23,14 +25,15 @@ bool isSuccessStatus(long status) { return status == 200 || status == 201 || sta
 
 std::optional<Value> parseJson(const std::string& body, ZorvanLoggerProtocol& logger) {
   if (body.empty()) return std::nullopt;
-  try {
-    Value parsed = Value::parse(body);
-    if (parsed.is_object()) return parsed;
-    return std::nullopt;
-  } catch (const Value::exception& e) {
-    logger.verboseError("HTTP request error", Error::make(-1, e.what()));
+  // The error names the kind and position only: the body may hold a token.
+  platform::JsonError error;
+  auto parsed = platform::parseJson(body, &error);
+  if (!parsed) {
+    logger.verboseError("HTTP request error", Error::make(-1, error.message()));
     return std::nullopt;
   }
+  if (parsed->is_object()) return parsed;
+  return std::nullopt;
 }
 
 std::optional<Value> parseBody(const std::string& body, const std::string& mimeType, ZorvanLoggerProtocol& logger) {

@@ -9,6 +9,7 @@
 
 #include "platform/device/Locale.h"
 #include "platform/files/FileSystem.h"
+#include "platform/json/BoundedJson.h"
 #include "platform/log/LogSink.h"
 
 namespace zorvan::platform {
@@ -95,10 +96,10 @@ const Bundle::Table* Bundle::tableLocked(const std::string& language, const std:
   if (!isPlainName(table)) {
     problem = "string table name \"" + table + "\" is not a plain name";
   } else if (auto bytes = readRegularFile(file, kMaxTableBytes, &problem)) {
-    Value json = Value::parse(*bytes, nullptr, false);
-    if (json.is_object()) {
+    auto json = parseJson(*bytes, nullptr, kMaxTableBytes);
+    if (json && json->is_object()) {
       loaded.emplace();
-      for (const auto& [key, text] : json.items()) {
+      for (const auto& [key, text] : json->items()) {
         if (text.is_string()) loaded->emplace(key, text.get<std::string>());
       }
     } else {
