@@ -189,12 +189,12 @@ TEST_F(ConnectionTest, FailuresAndUnparsableBodiesAreLogged) {
     Fault fault;
     std::vector<std::string> lines;  // fragments, in order
   } cases[] = {
-      // The parser's complaint comes first, then the failure itself.
+      // The parser's complaint (kind and position, never the body) comes first, then the failure.
       {Fault::answer(500, "<html>oops</html>", "text/html"),
-       {"Zorvan error: HTTP request error description-[json.exception.parse_error",
+       {"Zorvan error: HTTP request error description-malformed JSON at byte ",
         "Zorvan error: HTTP request error description-unknown error, kode--1"}},
       {Fault::error(400, 77, "nope"), {"Zorvan error: HTTP request error description-nope, kode-77"}},
-      {Fault::malformedBody(), {"Zorvan error: HTTP request error description-[json.exception.parse_error"}},
+      {Fault::malformedBody(), {"Zorvan error: HTTP request error description-malformed JSON at byte "}},
       {Fault::answer(200, "[1]"), {}},
   };
   for (const auto& c : cases) {
