@@ -133,7 +133,9 @@ int main(int argc, char** argv) {
   const Value info{{"CFBundleIdentifier", "com.example.demo"},
                    {"ZorvanClientId", "demo-client"},
                    {"ZorvanAppConfig", "demo"},
-                   {"ZorvanDevMode", true}};
+                   {"ZorvanDevMode", true},
+                   // The demo tells its story on the terminal, so its output is not captured.
+                   {"ZorvanLogCollectorEnabled", false}};
   std::ofstream(root / "app" / "Info.plist") << *platform::serializePropertyList(info, platform::PropertyListFormat::xml);
   auto application = std::make_shared<platform::Application>((root / "app").string(), (root / "data").string());
   platform::Application::setCurrent(application);

@@ -45,7 +45,7 @@ TEST_F(LifecycleHooksTest, LaunchStartsTheServicesInOrderAndAnswersTheSocialMana
   startFacade();
   EXPECT_TRUE(launch());
   EXPECT_EQ(timeline_->firstOutOfOrder({
-                "standin ZorvanLogCollector.start",
+                "diagnostics ZorvanLogCollector.start",
                 "standin ZorvanSentry.didFinishLaunching false",
                 "standin ZorvanCrashReport.didFinishLaunching",
                 "standin ZorvanBilling.observePaymentQueue",
@@ -215,7 +215,7 @@ TEST_F(LifecycleHooksTest, TerminationClosesTheCapturedLogAndSaysGoodbye) {
   ASSERT_TRUE(initializeAndWait());
   ZorvanSDK::sceneWillTerminate();
   EXPECT_EQ(timeline_->firstOutOfOrder(
-                {"standin ZorvanLogRedirector.stop", "standin ZorvanAnalytics.trackEvent sdk_app_closed"}),
+                {"diagnostics ZorvanLogRedirector.stop", "standin ZorvanAnalytics.trackEvent sdk_app_closed"}),
             std::nullopt);
   EXPECT_FALSE(facade_->hasOnlineTimer());
 }

@@ -6,6 +6,7 @@
 #include "core/settings/ServiceAddresses.h"
 #include "core/standin/StandInJournal.h"
 #include "platform/http/HttpClient.h"
+#include "support/facade/RecordingDiagnostics.h"
 #include "support/facade/RecordingRouter.h"
 #include "support/facade/RecordingServices.h"
 
@@ -62,6 +63,11 @@ void FacadeFixture::startFacade(const Value& info) {
   container_->registerService<ZorvanRouterProtocol>([router](Container&) { return router; });
   auto storage = std::make_shared<RecordingStorage>(container_->resolve<ZorvanStorageDataProtocol>(), timeline_);
   container_->registerService<ZorvanStorageDataProtocol>([storage](Container&) { return storage; });
+  // The test's own standard streams stay where they are.
+  auto redirector = std::make_shared<RecordingLogRedirector>(timeline_);
+  container_->registerService<ZorvanLogRedirector>([redirector](Container&) { return redirector; });
+  auto collector = std::make_shared<RecordingLogCollector>(timeline_);
+  container_->registerService<ZorvanLogCollector>([collector](Container&) { return collector; });
 }
 
 bool FacadeFixture::launch() { return ZorvanSDK::didFinishLaunchingWithOptions(*app_->application(), std::nullopt); }

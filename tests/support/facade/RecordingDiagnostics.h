@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include "support/facade/Timeline.h"
+#include "telemetry/logs/ZorvanLogCollector.h"
+#include "telemetry/logs/ZorvanLogRedirector.h"
+
+namespace zorvan::testing {
+
+// Log capture that never touches the test's own standard streams: each call is written into the
+// timeline as "diagnostics <class>.<operation>".
+class RecordingLogRedirector : public ZorvanLogRedirector {
+ public:
+  explicit RecordingLogRedirector(std::shared_ptr<Timeline> timeline) : timeline_(std::move(timeline)) {}
+  std::optional<Error> start(const std::string& fileName) override {
+    timeline_->add("diagnostics ZorvanLogRedirector.start " + fileName);
+    return std::nullopt;
+  }
+  void stop() override { timeline_->add("diagnostics ZorvanLogRedirector.stop"); }
+
+ private:
+  std::shared_ptr<Timeline> timeline_;
+};
+
+class RecordingLogCollector : public ZorvanLogCollector {
+ public:
+  explicit RecordingLogCollector(std::shared_ptr<Timeline> timeline) : timeline_(std::move(timeline)) {}
+  std::optional<Error> start() override {
+    timeline_->add("diagnostics ZorvanLogCollector.start");
+    return std::nullopt;
+  }
+  void sendLogs() override { timeline_->add("diagnostics ZorvanLogCollector.sendLogs"); }
+
+ private:
+  std::shared_ptr<Timeline> timeline_;
+};
+
+}  // namespace zorvan::testing
