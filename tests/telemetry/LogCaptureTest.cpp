@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "core/config/ZorvanBundleProtocol.h"
-#include "core/container/ZorvanContainer.h"
+#include "sdk/container/ZorvanContainer.h"
 #include "support/ChildProcess.h"
 #include "support/RuntimeFixture.h"
 #include "support/TestApplication.h"
