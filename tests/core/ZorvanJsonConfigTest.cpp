@@ -4,6 +4,7 @@
 #include "core/config/ZorvanJsonConfig.h"
 #include "core/settings/ServiceAddresses.h"
 #include "core/storage/ZorvanStorageData.h"
+#include "platform/application/PropertyList.h"
 #include "platform/defaults/MemoryUserDefaults.h"
 #include "platform/device/Locale.h"
 #include "platform/secure/FakeSecureStore.h"
@@ -184,6 +185,8 @@ TEST_F(ZorvanJsonConfigTest, DevelopmentModeFollowsItsKey) {
       {Value{{"ZorvanDevMode", "YES"}}, true},
       {Value{{"ZorvanDevMode", false}}, false},
       {Value{{"DevMode", 1}}, true},
+      // A property-list date is neither a switch, a number nor a text.
+      {Value{{"ZorvanDevMode", platform::propertyListDate(1e9)}}, false},
   };
   for (const auto& c : cases) {
     given({}, Value::object(), c.plist);

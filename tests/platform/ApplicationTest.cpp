@@ -53,7 +53,10 @@ TEST_F(ApplicationTest, HandWrittenXmlWithDatesAndNegativeNumbersIsRead) {
 </dict></plist>)");
   Application app(dir / "app", dir / "data");
   EXPECT_EQ(app.infoValue("Negative"), Value(-12));
-  EXPECT_EQ(app.infoValue("When"), Value(978307200.0 + 100));
+  // A date keeps a kind of its own, so no lookup takes it for a number or a switch.
+  EXPECT_EQ(app.infoValue("When"), propertyListDate(978307200.0 + 100));
+  EXPECT_EQ(propertyListDateSeconds(*app.infoValue("When")), 978307200.0 + 100);
+  EXPECT_FALSE(propertyListDateSeconds(Value(978307200.0 + 100)));
   EXPECT_EQ(app.infoValue("Yes"), Value(true));
 }
 
@@ -111,6 +114,85 @@ TEST_F(ApplicationTest, PropertyListParsingSurvivesHostileInput) {
     }
   }
   EXPECT_FALSE(serializePropertyList(Value{{"a", nullptr}}, PropertyListFormat::binary));
+}
+
+// A binary property list of the given objects (each already encoded with its marker), the first
+// being the top one; references and offsets are 4 bytes wide.
+std::string binaryList(const std::vector<std::string>& objects) {
+  auto be = [](std::uint64_t value, int size) {
+    std::string out(size, '\0');
+    for (int i = size - 1; i >= 0; --i, value >>= 8) out[i] = static_cast<char>(value & 0xff);
+    return out;
+  };
+  std::string bytes = "bplist00";
+  std::string table;
+  for (const auto& object : objects) {
+    table += be(bytes.size(), 4);
+    bytes += object;
+  }
+  const std::uint64_t tableOffset = bytes.size();
+  bytes += table;
+  bytes += std::string(6, '\0') + '\x04' + '\x04' + be(objects.size(), 8) + be(0, 8) + be(tableOffset, 8);
+  return bytes;
+}
+
+std::string ref(std::uint32_t object) {
+  std::string out(4, '\0');
+  for (int i = 3; i >= 0; --i, object >>= 8) out[i] = static_cast<char>(object & 0xff);
+  return out;
+}
+
+TEST_F(ApplicationTest, PropertyListsNestedTooDeepSelfReferringOrHoldingANulAreRefused) {
+  std::vector<std::string> deepBinary;
+  for (std::uint32_t i = 0; i + 1 < 100000; ++i) deepBinary.push_back("\xa1" + ref(i + 1));
+  deepBinary.push_back("\xa0");
+  std::vector<std::string> deepBinaryAtLimit;
+  for (std::uint32_t i = 0; i + 1 < 256; ++i) deepBinaryAtLimit.push_back("\xa1" + ref(i + 1));
+  deepBinaryAtLimit.push_back("\xa0");
+  std::string deepXml = "<plist>";
+  for (int i = 0; i < 100000; ++i) deepXml += "<array>";
+  for (int i = 0; i < 100000; ++i) deepXml += "</array>";
+  deepXml += "</plist>";
+  const std::string utf16KeyWithNul = std::string("\x63\0a\0\0\0b", 7);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool readable;
+  } cases[] = {
+      {"binary, nested 100000 deep", binaryList(deepBinary), false},
+      {"binary, nested to the limit", binaryList(deepBinaryAtLimit), true},
+      {"binary, an array holding itself", binaryList({"\xa1" + ref(0)}), false},
+      {"binary, a dictionary whose value holds the dictionary",
+       binaryList({"\xd1" + ref(1) + ref(2), "\x51k", "\xa1" + ref(0)}), false},
+      {"binary, one text shared twice", binaryList({"\xa2" + ref(1) + ref(1), "\x51k"}), true},
+      {"binary, a UTF-16 key holding a NUL", binaryList({"\xd1" + ref(1) + ref(2), utf16KeyWithNul, "\x51v"}), false},
+      {"binary, a text holding a NUL", binaryList({"\xa1" + ref(1), std::string("\x53" "a\0b", 4)}), false},
+      {"binary, a reference past the objects", binaryList({"\xa1" + ref(7)}), false},
+      {"XML, nested 100000 deep", deepXml, false},
+      {"XML, a NUL byte in a key", std::string("<plist><dict><key>a\0b</key><true/></dict></plist>", 49), false},
+      {"XML, a character reference to NUL", "<plist><dict><key>a</key><string>x&#0;y</string></dict></plist>", false},
+      {"XML, a hex reference to NUL", "<plist><dict><key>a&#x00;</key><true/></dict></plist>", false},
+      {"XML, comments and an empty dictionary", "<plist><!-- <dict> --><dict><key>a</key><dict/></dict></plist>", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    auto value = parsePropertyList(c.bytes, &error);
+    EXPECT_EQ(value.has_value(), c.readable) << error;
+    if (!c.readable) {
+      EXPECT_EQ(error.rfind("refused: ", 0), 0u) << error;
+    }
+  }
+  EXPECT_EQ(parsePropertyList(binaryList({"\xa2" + ref(1) + ref(1), "\x51k"})), (Value{"k", "k"}));
+
+  // The application then reads no configuration keys and says why.
+  testing::TempDirectory dir;
+  dir.write("app/Info.plist", binaryList({"\xa1" + ref(0)}));
+  log_->clear();
+  Application app(dir / "app", dir / "data");
+  EXPECT_EQ(app.infoDictionary(), Value::object());
+  EXPECT_TRUE(log_->contains("the application's Info.plist could not be read: "));
+  EXPECT_TRUE(log_->contains("refers back"));
 }
 
 TEST_F(ApplicationTest, TheApplicationDirectoryComesFromTheSettingWhenGiven) {

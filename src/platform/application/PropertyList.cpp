@@ -2,18 +2,21 @@
 
 #include <plist/plist.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 
+#include "platform/application/PropertyListGuard.h"
 #include "platform/files/FileSystem.h"
+#include "platform/json/BoundedJson.h"
 
 namespace zorvan::platform {
 
 namespace {
 
-constexpr int kMaxDepth = 256;
 constexpr std::size_t kMaxFileBytes = 8 * 1024 * 1024;
 // Property-list dates count from 2001-01-01.
 constexpr double kSecondsFrom1970To2001 = 978307200.0;
@@ -24,7 +27,7 @@ struct PlistDeleter {
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 bool toValue(plist_t node, Value& out, int depth) {
-  if (depth > kMaxDepth) return false;
+  if (depth > kMaxNestingDepth) return false;
   switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
       std::uint8_t b = 0;
@@ -50,16 +53,13 @@ bool toValue(plist_t node, Value& out, int depth) {
       out = d;
       return true;
     }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-      char* text = nullptr;
-      if (plist_get_node_type(node) == PLIST_STRING) {
-        plist_get_string_val(node, &text);
-      } else {
-        plist_get_key_val(node, &text);
-      }
-      out = text ? std::string(text) : std::string();
-      std::free(text);
+    case PLIST_STRING: {
+      // Read with its length: a NUL inside is a malformed text, not the end of a shorter one.
+      std::uint64_t length = 0;
+      const char* text = plist_get_string_ptr(node, &length);
+      if (!text) return false;
+      if (std::memchr(text, '\0', length)) return false;
+      out = std::string(text, length);
       return true;
     }
     case PLIST_DATA: {
@@ -74,7 +74,7 @@ bool toValue(plist_t node, Value& out, int depth) {
     case PLIST_DATE: {
       std::int32_t sec = 0, usec = 0;
       plist_get_date_val(node, &sec, &usec);
-      out = kSecondsFrom1970To2001 + sec + usec / 1e6;
+      out = propertyListDate(kSecondsFrom1970To2001 + sec + usec / 1e6);
       return true;
     }
     case PLIST_ARRAY: {
@@ -93,6 +93,8 @@ bool toValue(plist_t node, Value& out, int depth) {
       plist_dict_new_iter(node, &it);
       bool ok = true;
       for (;;) {
+        // Keys have no length-read in libplist; propertyListProblem refused any key holding a NUL,
+        // so the one it copies is whole.
         char* key = nullptr;
         plist_t child = nullptr;
         plist_dict_next_item(node, it, &key, &child);
@@ -115,7 +117,7 @@ bool toValue(plist_t node, Value& out, int depth) {
 }
 
 plist_t fromValue(const Value& value, int depth) {
-  if (depth > kMaxDepth) return nullptr;
+  if (depth > kMaxNestingDepth) return nullptr;
   switch (value.type()) {
     case Value::value_t::boolean:
       return plist_new_bool(value.get<bool>() ? 1 : 0);
@@ -128,6 +130,11 @@ plist_t fromValue(const Value& value, int depth) {
     case Value::value_t::string:
       return plist_new_string(value.get_ref<const std::string&>().c_str());
     case Value::value_t::binary: {
+      if (auto seconds = propertyListDateSeconds(value)) {
+        const double since2001 = *seconds - kSecondsFrom1970To2001;
+        const double whole = std::floor(since2001);
+        return plist_new_date(static_cast<std::int32_t>(whole), static_cast<std::int32_t>((since2001 - whole) * 1e6));
+      }
       const auto& bytes = value.get_binary();
       return plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
@@ -156,9 +163,33 @@ plist_t fromValue(const Value& value, int depth) {
 
 }  // namespace
 
+Value propertyListDate(double secondsSince1970) {
+  std::uint64_t bits = 0;
+  static_assert(sizeof bits == sizeof secondsSince1970);
+  std::memcpy(&bits, &secondsSince1970, sizeof bits);
+  Value::binary_t::container_type bytes(8);
+  for (int i = 7; i >= 0; --i, bits >>= 8) bytes[i] = static_cast<std::uint8_t>(bits & 0xff);
+  return Value::binary(std::move(bytes), kPropertyListDateSubtype);
+}
+
+std::optional<double> propertyListDateSeconds(const Value& value) {
+  if (!value.is_binary()) return std::nullopt;
+  const auto& binary = value.get_binary();
+  if (!binary.has_subtype() || binary.subtype() != kPropertyListDateSubtype || binary.size() != 8) return std::nullopt;
+  std::uint64_t bits = 0;
+  for (auto byte : binary) bits = (bits << 8) | byte;
+  double seconds = 0;
+  std::memcpy(&seconds, &bits, sizeof seconds);
+  return seconds;
+}
+
 std::optional<Value> parsePropertyList(std::string_view bytes, std::string* error) {
   if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
     if (error) *error = "not a property list";
+    return std::nullopt;
+  }
+  if (auto problem = propertyListProblem(bytes)) {
+    if (error) *error = "refused: " + *problem;
     return std::nullopt;
   }
   plist_t root = nullptr;
