@@ -11,7 +11,8 @@
 
 namespace zorvan::testing {
 
-// Remote configuration whose texts the test sets; fetches complete at once.
+// Remote configuration whose texts the test sets (through set(), which moves the generation);
+// fetches complete at once.
 struct FakeRemoteConfig final : ZorvanConfigFirebaseProtocol {
   void fetchRemoteConfig(std::function<void(const std::optional<Error>&)> completion) override {
     ++fetches;
@@ -22,7 +23,13 @@ struct FakeRemoteConfig final : ZorvanConfigFirebaseProtocol {
     if (it == texts.end()) return std::nullopt;
     return it->second;
   }
+  std::uint64_t valuesGeneration() const override { return generation; }
+  void set(const std::string& key, const std::string& text) {
+    texts[key] = text;
+    ++generation;
+  }
   std::map<std::string, std::string> texts;
+  std::uint64_t generation = 0;
   int fetches = 0;
 };
 

@@ -37,6 +37,7 @@ class ZorvanJsonConfigTest : public testing::RuntimeFixture {
   // The three sources: remote texts, the stored parameter set, the property list.
   void given(std::map<std::string, std::string> remote, const Value& parameters, const Value& plist) {
     remote_->texts = std::move(remote);
+    ++remote_->generation;
     if (parameters.empty()) {
       defaults_->remove(ZorvanJsonConfig::kParameterSetKey);
     } else {

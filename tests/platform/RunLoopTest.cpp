@@ -75,6 +75,26 @@ TEST_F(RunLoopTest, MainThreadIsTheThreadThatRunsTheLoop) {
   EXPECT_FALSE(otherIsMain.load());
 }
 
+TEST(RunLoopMainThreadTest, NoThreadIsMainUntilOneRunsTheLoopOrNamesItself) {
+  RunLoop fresh;  // touched (made and posted to) on this thread, run by none yet
+  bool ran = false;
+  fresh.post([&] { ran = true; });
+  EXPECT_FALSE(fresh.isMainThread());
+  EXPECT_FALSE(ran);
+
+  std::atomic<bool> namedIsMain{false};
+  std::thread([&] {
+    fresh.attachCurrentThread();
+    namedIsMain = fresh.isMainThread();
+  }).join();
+  EXPECT_TRUE(namedIsMain.load());
+  EXPECT_FALSE(fresh.isMainThread());
+
+  fresh.runOnce();
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(fresh.isMainThread());
+}
+
 TEST_F(RunLoopTest, RunUntilPicksUpWorkPostedFromOtherThreads) {
   std::atomic<bool> ranOnMain{false};
   Executor background("test.bg");

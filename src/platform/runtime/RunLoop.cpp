@@ -24,7 +24,7 @@ void runGuarded(const std::function<void()>& fn) {
 }
 }  // namespace
 
-RunLoop::RunLoop() : owner_(std::this_thread::get_id()) {}
+RunLoop::RunLoop() = default;
 
 RunLoop& RunLoop::main() {
   // Never destroyed: work may still be posted while the process exits.
@@ -59,15 +59,9 @@ std::shared_ptr<Timer> RunLoop::scheduleTimer(Duration interval, bool repeats, T
   return timer;
 }
 
-bool RunLoop::isMainThread() const {
-  std::lock_guard lock(mutex_);
-  return owner_ == std::this_thread::get_id();
-}
+bool RunLoop::isMainThread() const { return owner_.load(std::memory_order_acquire) == std::this_thread::get_id(); }
 
-void RunLoop::attachCurrentThread() {
-  std::lock_guard lock(mutex_);
-  owner_ = std::this_thread::get_id();
-}
+void RunLoop::attachCurrentThread() { owner_.store(std::this_thread::get_id(), std::memory_order_release); }
 
 std::vector<std::shared_ptr<Timer>> RunLoop::takeDueTimers(TimePoint now) {
   std::vector<std::shared_ptr<Timer>> due;
@@ -94,7 +88,7 @@ std::size_t RunLoop::runOnce() {
   std::vector<std::shared_ptr<Timer>> due;
   {
     std::lock_guard lock(mutex_);
-    owner_ = std::this_thread::get_id();
+    owner_.store(std::this_thread::get_id(), std::memory_order_release);
     batch.swap(tasks_);
     due = takeDueTimers(clock()->now());
   }
@@ -183,7 +177,7 @@ void RunLoop::reset() {
     std::lock_guard lock(mutex_);
     tasks.swap(tasks_);
     timers.swap(timers_);
-    owner_ = std::this_thread::get_id();
+    owner_.store(std::this_thread::get_id(), std::memory_order_release);
     stopRequested_ = false;
   }
   for (auto& t : timers) t->invalidate();

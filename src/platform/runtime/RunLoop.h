@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -33,8 +34,11 @@ class RunLoop {
   void postAfter(Duration delay, Task task);
   std::shared_ptr<Timer> scheduleTimer(Duration interval, bool repeats, Timer::Action action);
 
-  // The main thread is the one that last ran the loop (or attached itself).
+  // The main thread is the thread that runs the loop. Until a thread has run it (or said it is the
+  // main one), no thread is: work the library keeps for the main thread is posted and waits for it.
   bool isMainThread() const;
+  // The game's way to name its main thread before its first turn (for example at launch, before
+  // calling the library); a later turn on another thread takes the role over.
   void attachCurrentThread();
 
   // Runs the tasks queued before the call and the timers that are due; returns how many ran.
@@ -60,7 +64,7 @@ class RunLoop {
   std::condition_variable wake_;
   std::deque<Task> tasks_;
   std::vector<std::shared_ptr<Timer>> timers_;
-  std::thread::id owner_;
+  std::atomic<std::thread::id> owner_{};
   bool stopRequested_ = false;
   std::uint64_t timersAdded_ = 0;
 };

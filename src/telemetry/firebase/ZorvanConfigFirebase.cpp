@@ -8,4 +8,6 @@ void ZorvanConfigFirebase::fetchRemoteConfig(std::function<void(const std::optio
 
 std::optional<std::string> ZorvanConfigFirebase::getString(const std::string&) { return std::nullopt; }
 
+std::uint64_t ZorvanConfigFirebase::valuesGeneration() const { return 0; }
+
 }  // namespace zorvan

@@ -10,6 +10,8 @@ class ZorvanConfigFirebase final : public ZorvanConfigFirebaseProtocol {
  public:
   void fetchRemoteConfig(std::function<void(const std::optional<Error>& error)> completion) override;
   std::optional<std::string> getString(const std::string& key) override;
+  // Its (empty) values never change.
+  std::uint64_t valuesGeneration() const override;
 };
 
 }  // namespace zorvan
