@@ -18,8 +18,9 @@ class ZorvanConfigFirebaseProtocol {
   // The remote text of the key; none or an empty text means the remote holds nothing for it.
   virtual std::optional<std::string> getString(const std::string& key) = 0;
   // A number that moves (any thread, never blocking) whenever getString may answer differently for
-  // some key, for example after fetched values were activated. Configuration lookup keeps the remote
-  // texts it has read until this number moves, so a change it is not told of stays unseen.
+  // some key, for example after fetched values were activated; it moves after the new values are
+  // readable. Configuration lookup keeps the remote texts it has read until this number moves, so a
+  // change it is not told of stays unseen.
   virtual std::uint64_t valuesGeneration() const = 0;
 };
 
