@@ -9,6 +9,8 @@
 
 #include <zorvan/Error.h>
 #include <zorvan/Value.h>
+#include <zorvan/ZorvanAccountData.h>
+#include <zorvan/ZorvanToken.h>
 
 namespace zorvan {
 
@@ -49,8 +51,19 @@ class ZorvanSDK {
 
   // Sign-in: the licence agreement first when it still awaits acceptance.
   static void authorize();
-  // Signs the player out; zorvanOnLogout follows on the main queue.
+  // Signs the player out; zorvanOnLogout follows on the main queue once it happened (offline or
+  // before initialisation the refusal arrives through zorvanOnAuthorizeWithResult instead).
   static void logout();
+  // The account screen when signed in, else the sign-in; the licence agreement first.
+  static void showProfile();
+  // Answered from memory on the caller's thread.
+  static bool isLoggedIn();
+  static std::optional<ZorvanToken> getToken();
+  static std::optional<ZorvanAccountData> getAccountData();
+  // Nothing happens without a stored session; the result arrives through zorvanOnDeleteAccountResult.
+  static void deleteAccount();
+  // The same for the game progress: zorvanOnDeleteProgressesResult, then zorvanOnLogout.
+  static void deleteProgresses();
 
   // The library's error codes and domain. They need no initialisation and create nothing.
   static constexpr std::int64_t errorSnInitialized() { return 1; }

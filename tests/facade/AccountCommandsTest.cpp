@@ -4,6 +4,7 @@
 #include <zorvan/ZorvanSDK.h>
 
 #include "core/standin/StandInJournal.h"
+#include "platform/network/Reachability.h"
 #include "sdk/router/ZorvanRouter.h"
 #include "support/facade/FacadeFixture.h"
 
@@ -60,8 +61,10 @@ TEST_F(AccountCommandsTest, AcceptingTheAgreementStartsTheSignInItWaitedFor) {
 TEST_F(AccountCommandsTest, ARefusedSignInStillTracksTheLoginBeforeTheGameHearsIt) {
   startFacade(Value{{"ZorvanClientId", kClientId}, {"ZorvanLicenseAgreementEnabled", false}});
   ASSERT_TRUE(initializeAndWait());
+  platform::setReachabilityOverride(false);
   ZorvanSDK::authorize();
-  // The stand-in sign-in service answers as an offline device: code 9.
+  drainMain();
+  platform::setReachabilityOverride(std::nullopt);
   EXPECT_EQ(timeline_->firstOutOfOrder({"standin ZorvanAuthorizeService.startAuth",
                                         "standin ZorvanAnalytics.trackEvent sdk_account_login",
                                         "game.zorvanOnAuthorizeWithResult error 9"}),

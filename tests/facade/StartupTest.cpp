@@ -3,11 +3,11 @@
 
 #include <zorvan/ZorvanSDK.h>
 
-#include "auth/service/ZorvanAuthorizeService.h"
 #include "core/settings/ServiceAddresses.h"
 #include "core/standin/StandInJournal.h"
 #include "presentation/skin/ZorvanSkinManager.h"
 #include "support/facade/FacadeFixture.h"
+#include "support/facade/RecordingAuthorizeService.h"
 
 namespace zorvan {
 namespace {
@@ -168,20 +168,22 @@ TEST_F(StartupTest, AFailedParameterDownloadIsLoggedAndTheStartUpStillEnds) {
 }
 
 // A sign-in service whose stored-token check answers as the test says.
-class CheckingAuthorizeService : public ZorvanAuthorizeService {
+class CheckingAuthorizeService : public testing::RecordingAuthorizeService {
  public:
   std::optional<Error> answer;
   std::optional<ZorvanAccountData> account;
   void checkToken(ErrorCompletion completion) override {
-    ZorvanAuthorizeService::checkToken(nullptr);
+    record("checkToken");
     completion(answer);
   }
   std::optional<ZorvanAccountData> getAccount() override {
-    ZorvanAuthorizeService::getAccount();
     return account;
   }
-  void logout() override { StandInJournal::record("ZorvanAuthorizeService", "logout"); }
-  void startAuth() override { StandInJournal::record("ZorvanAuthorizeService", "startAuth"); }
+  bool logout() override {
+    record("logout");
+    return true;
+  }
+  void startAuth() override { record("startAuth"); }
 };
 
 TEST_F(StartupTest, ARejectedStoredTokenSignsOutAndStartsTheSignInAgain) {

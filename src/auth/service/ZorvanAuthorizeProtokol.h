@@ -15,6 +15,9 @@ class ZorvanAuthorizeProtokol {
   virtual void onAuthComplete(const std::optional<ZorvanToken>& token, const std::optional<Error>& error) = 0;
   virtual void onAccountDataComplete(const std::optional<ZorvanAccountData>& account,
                                      const std::optional<Error>& error) = 0;
+  // The listener's own sign-out (events, the service's logout, the game's callback): run after
+  // the game progress was deleted.
+  virtual void logout() = 0;
 };
 
 }  // namespace zorvan

@@ -1,23 +1,37 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
+#include <zorvan/ZorvanConnectionManagerProtocol.h>
+#include <zorvan/ZorvanRequest.h>
+
 #include "auth/service/ZorvanAuthorizeServiceProtocol.h"
+#include "auth/social/ZorvanSNManager.h"
+#include "core/config/ZorvanJsonConfigProtocol.h"
+#include "core/container/Lazy.h"
+#include "core/logging/ZorvanLoggerProtocol.h"
+#include "core/storage/ZorvanStorageDataProtocol.h"
+#include "network/api/ZorvanApiAuth.h"
+#include "presentation/router/ZorvanRouterProtocol.h"
+#include "telemetry/achievements/ZorvanAchievement.h"
+#include "telemetry/crash/ZorvanCrashReportProtocol.h"
 
 namespace zorvan {
 
-// Stand-in until the sign-in service is built: it answers as an offline device does. Sign-in,
-// binding and sign-out are refused with the connection error (code 9), nobody is signed in, and
-// account requests fail the same way. Every call is recorded in the stand-in journal.
-class ZorvanAuthorizeService : public ZorvanAuthorizeServiceProtocol {
+// Where every sign-in attempt starts and ends. The session token and the account live in
+// storage; the service keeps only its client id, its listener and a few flags. Results reach
+// the listener (the facade) and the router on the main queue.
+class ZorvanAuthorizeService : public ZorvanAuthorizeServiceProtocol,
+                               public std::enable_shared_from_this<ZorvanAuthorizeService> {
  public:
   void setClientId(const std::string& clientId) override;
   void initialized(const std::shared_ptr<ZorvanAuthorizeProtokol>& delegate) override;
   void startAuth() override;
   void startBinding(bool isBinding) override;
   void auth(ZorvanSNType snType) override;
-  void logout() override;
+  bool logout() override;
   bool checkGuestSessionTimeout() override;
   std::optional<ZorvanToken> loadToken() override;
   void authComplete(const std::optional<ZorvanToken>& token, const std::optional<Error>& error) override;
@@ -35,18 +49,34 @@ class ZorvanAuthorizeService : public ZorvanAuthorizeServiceProtocol {
 
   std::optional<std::string> clientId() const;
   bool isInitialized() const { return isInitialized_.load(); }
-
- protected:
-  // The facade, while it lives.
-  std::shared_ptr<ZorvanAuthorizeProtokol> delegate() const;
-  // Reports the offline refusal of a sign-in command to the delegate.
-  void refuseOffline();
+  bool isBinding() const { return isBinding_.load(); }
+  std::shared_ptr<ZorvanAchievement> achievements() const;
 
  private:
-  mutable std::mutex mutex_;
+  // The connection refusal (9), then the initialisation refusal (7); true when one was reported.
+  bool refused();
+  void guestSignIn();
+  void sendAccountRequest(const ZorvanToken& token, AccountCompletion completion);
+  void report(const std::optional<ZorvanToken>& token, const std::optional<Error>& error);
+  void stampLastInit();
+  double lastInit();
+  std::shared_ptr<ZorvanAuthorizeProtokol> delegate() const;
+
+  Lazy<ZorvanRouterProtocol> router_;
+  Lazy<ZorvanCrashReportProtocol> crash_;
+  Lazy<ZorvanLoggerProtocol> logger_;
+  Lazy<ZorvanApiAuth> api_;
+  Lazy<ZorvanStorageDataProtocol> storageData_;
+  Lazy<ZorvanConnectionManagerProtocol> connectionManager_;
+  Lazy<ZorvanSNManager> snManager_;
+  Lazy<ZorvanJsonConfigProtocol> jsonConfig_;
+
+  mutable std::mutex mutex_;  // guards the three fields below; never held while calling out
   std::optional<std::string> clientId_;
+  std::shared_ptr<ZorvanAchievement> achievements_;
   std::weak_ptr<ZorvanAuthorizeProtokol> delegate_;
   std::atomic<bool> isInitialized_{false};
+  std::atomic<bool> isBinding_{false};
 };
 
 }  // namespace zorvan

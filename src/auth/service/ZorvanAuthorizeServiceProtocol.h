@@ -31,7 +31,8 @@ class ZorvanAuthorizeServiceProtocol {
   virtual void startAuth() = 0;
   virtual void startBinding(bool isBinding) = 0;
   virtual void auth(ZorvanSNType snType) = 0;
-  virtual void logout() = 0;
+  // False when it was refused (offline, not initialised): then nothing was cleared.
+  virtual bool logout() = 0;
   virtual bool checkGuestSessionTimeout() = 0;
   virtual std::optional<ZorvanToken> loadToken() = 0;
   // The completion point of every sign-in attempt.

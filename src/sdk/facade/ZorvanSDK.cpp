@@ -94,4 +94,28 @@ void ZorvanSDK::logout() {
   onFacade("logout", [](ZorvanSDKInstance& facade) { facade.logout(); });
 }
 
+void ZorvanSDK::showProfile() {
+  onFacade("showProfile", [](ZorvanSDKInstance& facade) { facade.showProfile(); });
+}
+
+bool ZorvanSDK::isLoggedIn() {
+  return onFacade("isLoggedIn", [](ZorvanSDKInstance& facade) { return facade.isLoggedIn(); });
+}
+
+std::optional<ZorvanToken> ZorvanSDK::getToken() {
+  return onFacade("getToken", [](ZorvanSDKInstance& facade) { return facade.getToken(); });
+}
+
+std::optional<ZorvanAccountData> ZorvanSDK::getAccountData() {
+  return onFacade("getAccountData", [](ZorvanSDKInstance& facade) { return facade.getAccountData(); });
+}
+
+void ZorvanSDK::deleteAccount() {
+  onFacade("deleteAccount", [](ZorvanSDKInstance& facade) { facade.deleteAccount(); });
+}
+
+void ZorvanSDK::deleteProgresses() {
+  onFacade("deleteProgresses", [](ZorvanSDKInstance& facade) { facade.deleteProgresses(); });
+}
+
 }  // namespace zorvan

@@ -18,7 +18,8 @@ void ZorvanSDKInstance::authorize() {
 void ZorvanSDKInstance::logout() {
   sentry_->logout();
   analytics_->trackEvent("sdk_account_logout");
-  auth_->logout();
+  // A refused sign-out (offline, not initialised) reaches the game as its sign-in refusal only.
+  if (!auth_->logout()) return;
   toGameOnMain([](ZorvanDelegate& game) { game.zorvanOnLogout(); });
 }
 

@@ -74,7 +74,13 @@ class ZorvanSDKInstance : public ZorvanAuthorizeProtokol, public std::enable_sha
 
   // Account commands run by the start-up's token check, the router and the authorize service.
   virtual void authorize();
-  virtual void logout();
+  void logout() override;
+  virtual void showProfile();
+  virtual void deleteAccount();
+  virtual void deleteProgresses();
+  bool isLoggedIn();
+  std::optional<ZorvanToken> getToken();
+  std::optional<ZorvanAccountData> getAccountData();
   virtual void conversionData(const std::optional<Value>& data);
 
   // The authorize service's completions.

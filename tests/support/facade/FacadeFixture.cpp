@@ -7,6 +7,7 @@
 #include "core/standin/StandInJournal.h"
 #include "platform/http/HttpClient.h"
 #include "support/facade/RecordingDiagnostics.h"
+#include "support/facade/RecordingAuthorizeService.h"
 #include "support/facade/RecordingRouter.h"
 #include "support/facade/RecordingServices.h"
 
@@ -39,6 +40,8 @@ void FacadeFixture::TearDown() {
   emulator_.reset();
   RuntimeFixture::TearDown();
   setServiceAddresses(std::nullopt);
+  // The services hold the stores open; they finish their writes before the files go.
+  container_.reset();
   app_.reset();
 }
 
@@ -55,6 +58,21 @@ void FacadeFixture::setParameters(const Value& parameters) {
 
 void FacadeFixture::startFacade(const Value& info) {
   app_ = std::make_unique<TestApplication>(info);
+  installServices();
+}
+
+void FacadeFixture::restartFacade() {
+  if (connection_) runUntil([&] { return connection_->inFlight() == 0; }, std::chrono::seconds(5));
+  testing::resetFacade();
+  facade_.reset();
+  platform::RunLoop::main().reset();
+  container_ = std::make_shared<Container>();
+  Container::setShared(container_);
+  app_->relaunch();
+  installServices();
+}
+
+void FacadeFixture::installServices() {
   facade_ = testing::installFreshFacade();
   connection_ = std::make_shared<RecordingConnection>(container_->resolve<ZorvanHttpConnectionProtocol>(), timeline_);
   container_->registerService<ZorvanHttpConnectionProtocol>(
@@ -68,6 +86,8 @@ void FacadeFixture::startFacade(const Value& info) {
   container_->registerService<ZorvanLogRedirector>([redirector](Container&) { return redirector; });
   auto collector = std::make_shared<RecordingLogCollector>(timeline_);
   container_->registerService<ZorvanLogCollector>([collector](Container&) { return collector; });
+  container_->registerService<ZorvanAuthorizeServiceProtocol>(
+      [](Container&) { return std::make_shared<RecordingAuthorizeService>(); });
 }
 
 bool FacadeFixture::launch() { return ZorvanSDK::didFinishLaunchingWithOptions(*app_->application(), std::nullopt); }

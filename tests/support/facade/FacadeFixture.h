@@ -30,6 +30,8 @@ class FacadeFixture : public RuntimeFixture {
   // Installs the application, then the facade with its storage and connection recording and a
   // router that only records.
   void startFacade(const Value& info = gameInfo());
+  // A new process of the same game: the stores reopened from disk, a fresh container and facade.
+  void restartFacade();
   // The parameter set the emulator answers for the game.
   void setParameters(const Value& parameters);
   bool launch();
@@ -46,6 +48,7 @@ class FacadeFixture : public RuntimeFixture {
 
  private:
   std::shared_ptr<RecordingConnection> connection_;
+  void installServices();
 };
 
 }  // namespace zorvan::testing
