@@ -2,6 +2,11 @@
 
 namespace zorvan {
 
-ErrorViewModel::ErrorViewModel() { resolveBundle(); }
+ErrorViewModel::ErrorViewModel() {
+  resolveBundle();
+  btnLabel = string("done");
+}
+
+void ErrorViewModel::close() { router->dismiss(); }
 
 }  // namespace zorvan

@@ -3,7 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "core/container/Lazy.h"
 #include "platform/observation/Published.h"
+#include "presentation/router/ZorvanRouterProtocol.h"
 #include "presentation/viewmodel/ViewModel.h"
 
 namespace zorvan {
@@ -13,10 +15,17 @@ class IDFAViewModel : public ViewModel {
  public:
   IDFAViewModel();
 
-  platform::Published<std::string> headerLabel{this};
-  platform::Published<std::string> textLabel{this};
+  // Each closes the card, then runs its answer: exactly one answer per dialog.
+  void accept();
+  void cancel();
+
+  Lazy<ZorvanRouterProtocol> router;
   std::function<void()> doneAction;
   std::function<void()> cancelAction;
+  platform::Published<std::string> headerLabel{this};
+  platform::Published<std::string> textLabel{this};
+  platform::Published<std::string> btn1Label{this};
+  platform::Published<std::string> btn2Label{this};
 };
 
 }  // namespace zorvan

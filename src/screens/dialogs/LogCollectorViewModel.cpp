@@ -2,6 +2,17 @@
 
 namespace zorvan {
 
-LogCollectorViewModel::LogCollectorViewModel() { resolveBundle(); }
+LogCollectorViewModel::LogCollectorViewModel() {
+  resolveBundle();
+  btn1Label = string("yes_btn");
+  btn2Label = string("no_btn");
+}
+
+void LogCollectorViewModel::accept() {
+  router->dismiss();
+  if (alertAction) alertAction();
+}
+
+void LogCollectorViewModel::decline() { router->dismiss(); }
 
 }  // namespace zorvan

@@ -3,7 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "core/container/Lazy.h"
 #include "platform/observation/Published.h"
+#include "presentation/router/ZorvanRouterProtocol.h"
 #include "presentation/viewmodel/ViewModel.h"
 
 namespace zorvan {
@@ -13,9 +15,17 @@ class LogCollectorViewModel : public ViewModel {
  public:
   LogCollectorViewModel();
 
+  // Closes the card, then runs the sharing.
+  void accept();
+  // Only closes the card.
+  void decline();
+
+  Lazy<ZorvanRouterProtocol> router;
+  std::function<void()> alertAction;
   platform::Published<std::string> headerLabel{this};
   platform::Published<std::string> textLabel{this};
-  std::function<void()> alertAction;
+  platform::Published<std::string> btn1Label{this};
+  platform::Published<std::string> btn2Label{this};
 };
 
 }  // namespace zorvan

@@ -2,6 +2,19 @@
 
 namespace zorvan {
 
-TrackingTransparencyModel::TrackingTransparencyModel() { resolveBundle(); }
+TrackingTransparencyModel::TrackingTransparencyModel() {
+  resolveBundle();
+  headerLabel = string("tracking_header");
+  textLabel = string("tracking_text");
+  btn1Label = string("tracking_btn1");
+  btn2Label = string("tracking_btn2");
+}
+
+void TrackingTransparencyModel::accept() {
+  router->dismiss();
+  if (action) action();
+}
+
+void TrackingTransparencyModel::close() { router->dismiss(); }
 
 }  // namespace zorvan
