@@ -9,6 +9,7 @@
 #include "core/storage/ZorvanStorageDataProtocol.h"
 #include "sdk/router/ZorvanRouter.h"
 #include "support/FakeJsonConfig.h"
+#include "support/screens/RecordingAuthorizeService.h"
 #include "support/ui/FakeBundle.h"
 #include "support/ui/UiFixture.h"
 #include "telemetry/analytics/ZorvanAnalytics.h"
@@ -74,6 +75,9 @@ class RouterFixture : public UiFixture {
     container_->registerService<ZorvanIDFAManagerProtocol>(
         [](Container&) { return std::make_shared<ZorvanIDFAManager>(); });
     container_->registerService<ZorvanAnalytics>([](Container&) { return std::make_shared<ZorvanAnalytics>(); });
+    container_->registerService<ZorvanAuthorizeServiceProtocol>([](Container&) {
+      return std::make_shared<RecordingAuthorizeService>(std::make_shared<std::vector<std::string>>());
+    });
     container_->registerService<ZorvanRouterProtocol>([](Container&) { return std::make_shared<ZorvanRouter>(); });
     router_ = std::static_pointer_cast<ZorvanRouter>(container_->resolve<ZorvanRouterProtocol>());
   }
