@@ -24,7 +24,10 @@ class RecordingAuthorizeService final : public ZorvanAuthorizeServiceProtocol {
   void startAuth() override { note("startAuth"); }
   void startBinding(bool isBinding) override { note(std::string("startBinding ") + (isBinding ? "true" : "false")); }
   void auth(ZorvanSNType snType) override { note("auth " + std::to_string(static_cast<int>(snType))); }
-  void logout() override { note("logout"); }
+  bool logout() override {
+    note("logout");
+    return true;
+  }
   bool checkGuestSessionTimeout() override { return guestSessionTimedOut; }
   std::optional<ZorvanToken> loadToken() override { return token; }
   void authComplete(const std::optional<ZorvanToken>&, const std::optional<Error>& error) override {
