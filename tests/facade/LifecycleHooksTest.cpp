@@ -12,6 +12,8 @@
 #include "platform/application/InterfaceOrientationMask.h"
 #include "platform/application/OpenURLContext.h"
 #include "platform/application/UserActivity.h"
+#include "platform/firebase/FirebaseApp.h"
+#include "support/GoogleServiceInfo.h"
 #include "support/facade/FacadeFixture.h"
 
 namespace zorvan {
@@ -57,17 +59,33 @@ TEST_F(LifecycleHooksTest, LaunchStartsTheServicesInOrderAndAnswersTheSocialMana
             }),
             std::nullopt);
   // Without the Firebase file in the application the app is not configured.
-  EXPECT_FALSE(timeline_->contains("standin ZorvanFirebase.configureDefaultApp"));
+  EXPECT_FALSE(platform::firebaseApp());
+  EXPECT_FALSE(container_->resolve<ZorvanFirebase>()->initialized());
 }
 
 TEST_F(LifecycleHooksTest, LaunchConfiguresFirebaseOnceWhenTheApplicationCarriesItsFile) {
   startFacade();
-  std::ofstream(app_->applicationDirectory() + "/GoogleService-Info.plist") << "<plist/>";
+  testing::writeGoogleServiceInfo(app_->applicationDirectory());
   launch();
   launch();
-  EXPECT_EQ(timeline_->count("standin ZorvanFirebase.configureDefaultApp"), 1);
-  EXPECT_LT(timeline_->indexOf("standin ZorvanFirebase.configureDefaultApp"),
-            timeline_->indexOf("standin ZorvanCrashReport.didFinishLaunching"));
+  const std::string configured = "log Zorvan Firebase app configured: 1:123456789012:ios:0a1b2c3d4e5f6a7b";
+  EXPECT_EQ(timeline_->count(configured), 1);
+  EXPECT_LT(timeline_->indexOf(configured), timeline_->indexOf("standin ZorvanCrashReport.didFinishLaunching"));
+  EXPECT_EQ(platform::firebaseApp()->projectId, "tarvo-game");
+  EXPECT_TRUE(container_->resolve<ZorvanFirebase>()->initialized());
+}
+
+TEST_F(LifecycleHooksTest, AMalformedFirebaseFileLeavesFirebaseOffAndTheLaunchGoesOn) {
+  startFacade();
+  auto info = testing::googleServiceInfo();
+  info.erase("API_KEY");
+  testing::writeGoogleServiceInfo(app_->applicationDirectory(), info);
+  EXPECT_TRUE(launch());
+  EXPECT_TRUE(timeline_->contains(
+      "log Zorvan error: Firebase is off: GoogleService-Info.plist cannot be used (API_KEY is missing)"));
+  EXPECT_FALSE(platform::firebaseApp());
+  EXPECT_FALSE(container_->resolve<ZorvanFirebase>()->initialized());
+  EXPECT_TRUE(timeline_->contains("standin ZorvanPushNotification.didFinishLaunching disabled"));
 }
 
 TEST_F(LifecycleHooksTest, ConsentAtLaunchComesFromTheAcceptedAgreementOrTheSwitchedOffGate) {

@@ -26,6 +26,13 @@ constexpr Field kFields[] = {
     {"parameters", &ServiceAddresses::parameters},   {"skins", &ServiceAddresses::skins},
     {"signUp", &ServiceAddresses::signUp},           {"signUpBlank", &ServiceAddresses::signUpBlank},
     {"documents", &ServiceAddresses::documents},
+    {"firebaseAnalytics", &ServiceAddresses::firebaseAnalytics},
+    {"firebaseRemoteConfig", &ServiceAddresses::firebaseRemoteConfig},
+    {"firebaseAuth", &ServiceAddresses::firebaseAuth},
+    {"firebaseSecureToken", &ServiceAddresses::firebaseSecureToken},
+    {"adjust", &ServiceAddresses::adjust},
+    {"adjustApp", &ServiceAddresses::adjustApp},
+    {"tiktok", &ServiceAddresses::tiktok},
 };
 
 constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
@@ -88,6 +95,13 @@ ServiceAddresses ServiceAddresses::defaults() {
   a.signUp = "https://id.tarvo.games";
   a.signUpBlank = "https://id.tarvo.games/blank";
   a.documents = "https://tarvo.games/docs/mobile";
+  a.firebaseAnalytics = "https://www.google-analytics.com/";
+  a.firebaseRemoteConfig = "https://firebaseremoteconfig.googleapis.com/";
+  a.firebaseAuth = "https://identitytoolkit.googleapis.com/";
+  a.firebaseSecureToken = "https://securetoken.googleapis.com/";
+  a.adjust = "https://s2s.adjust.com/";
+  a.adjustApp = "https://app.adjust.com/";
+  a.tiktok = "https://business-api.tiktok.com/";
   return a;
 }
 

@@ -24,6 +24,15 @@ struct ServiceAddresses {
   std::string signUp;          // own-account sign-in service base (no trailing "/")
   std::string signUpBlank;     // the sign-in service's blank result page
   std::string documents;       // the publisher's documents page: the licence agreement when none is configured
+  // Outside services (each ends with "/"). The Firebase hosts serve every app; the app itself is
+  // named by the application's GoogleService-Info.plist.
+  std::string firebaseAnalytics;    // Measurement Protocol: "mp/collect" is appended
+  std::string firebaseRemoteConfig; // Remote Config: "v1/projects/<project>/namespaces/firebase:fetch"
+  std::string firebaseAuth;         // Identity Toolkit: "v1/accounts:signUp"
+  std::string firebaseSecureToken;  // Secure Token: "v1/token"
+  std::string adjust;               // Adjust server-to-server events: "event"
+  std::string adjustApp;            // Adjust sessions and attribution: "session", "attribution"
+  std::string tiktok;               // TikTok Events API: "open_api/v1.3/event/track/"
 
   // The built-in production and development hosts.
   static ServiceAddresses defaults();

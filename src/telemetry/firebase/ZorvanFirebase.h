@@ -5,11 +5,11 @@
 
 #include "core/config/ZorvanBundleProtocol.h"
 #include "core/container/Lazy.h"
+#include "core/logging/ZorvanLoggerProtocol.h"
 
 namespace zorvan {
 
 // Records whether the library has configured the Firebase app.
-// Stand-in until the Firebase client exists: configuring the app is only recorded.
 class ZorvanFirebase {
  public:
   virtual ~ZorvanFirebase() = default;
@@ -19,12 +19,15 @@ class ZorvanFirebase {
   // Finds the application's "GoogleService-Info" file.
   std::shared_ptr<ZorvanBundleProtocol> bundle() const { return bundle_.get(); }
 
-  // The Firebase client's default-app configuration.
-  virtual void configureDefaultApp();
+  // The Firebase client's default-app configuration from the application's "GoogleService-Info"
+  // property list. A missing or unreadable file leaves Firebase off: logged, `initialized` cleared
+  // again, false answered.
+  virtual bool configureDefaultApp();
 
  private:
   std::atomic<bool> initialized_{false};
   Lazy<ZorvanBundleProtocol> bundle_;
+  Lazy<ZorvanLoggerProtocol> logger_;
 };
 
 }  // namespace zorvan

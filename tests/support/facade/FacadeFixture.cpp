@@ -5,6 +5,7 @@
 #include "sdk/facade/FacadeTesting.h"
 #include "core/settings/ServiceAddresses.h"
 #include "core/standin/StandInJournal.h"
+#include "platform/firebase/FirebaseApp.h"
 #include "platform/http/HttpClient.h"
 #include "support/facade/RecordingDiagnostics.h"
 #include "support/facade/RecordingAuthorizeService.h"
@@ -42,6 +43,7 @@ void FacadeFixture::TearDown() {
   setServiceAddresses(std::nullopt);
   // The services hold the stores open; they finish their writes before the files go.
   container_.reset();
+  platform::resetFirebaseApp();
   app_.reset();
 }
 
