@@ -186,10 +186,15 @@ struct Identity {
   std::string id;
 };
 
+// Runs when the node leaves the shown tree (or its screen stops being shown).
+struct OnDisappear {
+  std::function<void()> action;
+};
+
 using Modifier =
     std::variant<Padding, Frame, FlexibleFrame, FixedSize, FontModifier, Bold, ForegroundColor, Tint, Background,
                  Overlay, ClipShape, Shadow, LineLimit, MultilineTextAlignment, IgnoresSafeArea, OnTapGesture, OnAppear,
                  OnReceive, Disabled, ButtonStyleModifier, Resizable, AspectRatio, RenderingMode, ProgressViewStyle,
-                 Opacity, Offset, Identity>;
+                 Opacity, Offset, Identity, OnDisappear>;
 
 }  // namespace zorvan::platform::ui

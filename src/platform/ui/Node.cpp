@@ -66,7 +66,7 @@ Node scrollView(Node content, Axis axis, bool showsIndicators) {
 }
 
 Node geometryReader(std::function<Node(const GeometryProxy&)> content) {
-  return make(GeometryContent{std::move(content)});
+  return make(GeometryContent{std::move(content), {}});
 }
 
 Node progressView() { return make(ProgressContent{}); }

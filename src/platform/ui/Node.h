@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <variant>
 #include <vector>
 
@@ -16,6 +17,7 @@
 namespace zorvan::platform::ui {
 
 class WidgetRepresentable;
+class View;
 
 enum class StackKind { vertical, horizontal, depth };
 
@@ -65,8 +67,19 @@ struct ScrollContent {
 };
 
 struct GeometryContent {
-  // Called at render with the space the content is shown in; its answer becomes the only child.
+  // Called with the space the reader was given, again only when that space changes or the view
+  // around it renders again; its answer becomes the only child.
   std::function<Node(const GeometryProxy&)> content;
+  std::string scope;  // set by rendering: where the host keeps the content
+};
+
+// A child view with its own identity: made once where it first shows, then kept, with its state
+// and model, while its place in the tree (and its id) stays; renders apart from its parent.
+struct SubviewContent {
+  std::type_index type = typeid(void);
+  std::function<std::shared_ptr<View>()> make;
+  std::shared_ptr<View> view;  // the kept view, after rendering; its tree is the only child
+  std::string scope;           // set by rendering: where the host keeps the view
 };
 
 // The platform's indeterminate progress indicator.
@@ -83,7 +96,7 @@ struct EmptyContent {};
 
 using Content = std::variant<EmptyContent, StackContent, TextContent, ImageContent, ButtonContent, SpacerContent,
                              ShapeContent, ColorContent, ScrollContent, GeometryContent, ProgressContent,
-                             WidgetContent>;
+                             WidgetContent, SubviewContent>;
 
 // One element of a screen's tree: what it is, its children and its modifiers in the order they
 // were applied. Built by the functions below and the chained modifier calls.
@@ -158,6 +171,7 @@ struct Node {
   ZORVAN_UI_MODIFIER(opacity(double value), (Opacity{value}))
   ZORVAN_UI_MODIFIER(offset(double x, double y), (Offset{x, y}))
   ZORVAN_UI_MODIFIER(id(std::string identity), (Identity{std::move(identity)}))
+  ZORVAN_UI_MODIFIER(onDisappear(std::function<void()> action), (OnDisappear{std::move(action)}))
 
 #undef ZORVAN_UI_MODIFIER
 
@@ -197,9 +211,27 @@ Node progressView();
 Node widget(std::shared_ptr<const WidgetRepresentable> representable);
 Node empty();
 
-// Children that are present only when a condition holds.
+// A child view of type V, made from these arguments the first time its place in the tree is
+// shown and kept (state, model, subscriptions) while that place and its id stay the same. Later
+// renders of the parent do not make it again: what it was made with changes only through its
+// model, or by giving it another `.id(...)`, which makes a new one.
+template <class V, class... Args>
+Node subview(Args... args) {
+  Node node;
+  node.content = SubviewContent{typeid(V),
+                                [... args = std::move(args)]() -> std::shared_ptr<View> {
+                                  return std::make_shared<V>(args...);
+                                },
+                                nullptr,
+                                {}};
+  return node;
+}
+
+// A child present only when a condition holds. When absent it still holds its place (as an
+// empty node that takes no room and no spacing), so the siblings after it keep their identity.
+inline Node when(bool condition, const std::function<Node()>& make) { return condition ? make() : empty(); }
 inline void addIf(std::vector<Node>& children, bool condition, const std::function<Node()>& make) {
-  if (condition) children.push_back(make());
+  children.push_back(when(condition, make));
 }
 
 template <class T>

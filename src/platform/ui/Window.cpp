@@ -19,4 +19,10 @@ void Window::setBounds(Size bounds) {
   ApplicationScenes::shared().notifyTraitsChanged();
 }
 
+void Window::setSafeAreaInsets(EdgeInsets insets) {
+  if (safeAreaInsets_ == insets) return;
+  safeAreaInsets_ = insets;
+  ApplicationScenes::shared().notifyTraitsChanged();
+}
+
 }  // namespace zorvan::platform

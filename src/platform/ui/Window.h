@@ -25,6 +25,11 @@ class Window : public UiView {
   // A new size (a rotation): the screens shown in it are rendered again.
   void setBounds(Size bounds);
 
+  // The edges covered by the system (status bar, notch, home indicator); screens are laid out
+  // inside them unless a node ignores them.
+  EdgeInsets safeAreaInsets() const { return safeAreaInsets_; }
+  void setSafeAreaInsets(EdgeInsets insets);
+
  protected:
   Window* asWindow() override { return this; }
 
@@ -32,6 +37,7 @@ class Window : public UiView {
   std::shared_ptr<ViewController> root_;
   bool key_ = false;
   Size bounds_;
+  EdgeInsets safeAreaInsets_;
 };
 
 }  // namespace zorvan::platform

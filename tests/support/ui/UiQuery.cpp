@@ -127,7 +127,8 @@ std::vector<std::string> NodeRef::modifierNames() const {
                                 "progressViewStyle",
                                 "opacity",
                                 "offset",
-                                "id"};
+                                "id",
+                                "onDisappear"};
   static_assert(std::size(names) == std::variant_size_v<Modifier>);
   std::vector<std::string> out;
   for (const auto& m : node_->modifiers) out.emplace_back(names[m.index()]);
