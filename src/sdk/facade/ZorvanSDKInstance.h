@@ -94,6 +94,8 @@ class ZorvanSDKInstance : public ZorvanAuthorizeProtokol, public std::enable_sha
   bool hasOnlineTimer() const;
 
  private:
+  // The start-up's first steps, once initialize claimed it.
+  void start(const std::shared_ptr<ZorvanDelegate>& delegate, const std::optional<std::string>& clientId);
   void onGeoip(const std::shared_ptr<ZorvanModel>& model, const std::optional<Error>& error);
   void onConfigurationFetched(const std::optional<Error>& error);
   void onSkinReady(const std::optional<Error>& error);
