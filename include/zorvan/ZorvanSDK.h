@@ -65,6 +65,15 @@ class ZorvanSDK {
   // The same for the game progress: zorvanOnDeleteProgressesResult, then zorvanOnLogout.
   static void deleteProgresses();
 
+  // Loads the skin of that name from the skin service.
+  static void updateSkins(const std::string& skinName);
+  // A/B-test values from the configuration (the remote configuration first, then the parameter
+  // set, then the Info.plist); the default when no source holds the key.
+  static std::string ABTestGetString(const std::string& key, const std::string& defaultValue);
+  static std::int64_t ABTestGetInteger(const std::string& key, std::int64_t defaultValue);
+  static double ABTestGetNumber(const std::string& key, double defaultValue);
+  static bool ABTestGetBool(const std::string& key, bool defaultValue);
+
   // The library's error codes and domain. They need no initialisation and create nothing.
   static constexpr std::int64_t errorSnInitialized() { return 1; }
   static constexpr std::int64_t errorUnknown() { return 2; }

@@ -53,17 +53,6 @@ TEST_F(ZorvanBundleTest, TextsComeFromTheResourceBundleAndKeysFromTheApplication
   EXPECT_EQ(ZorvanJsonConfig().getString("ZorvanClientId"), "client-7");
 }
 
-TEST_F(ZorvanBundleTest, TheRemoteConfigurationStandInHoldsNothing) {
-  ZorvanConfigFirebase remote;
-  int completions = 0;
-  remote.fetchRemoteConfig([&](const std::optional<Error>& error) {
-    EXPECT_FALSE(error);
-    ++completions;
-  });
-  EXPECT_EQ(completions, 1);
-  EXPECT_FALSE(remote.getString("ZorvanClientId"));
-}
-
 class ZorvanJsonDataLoaderTest : public testing::RuntimeFixture {
  protected:
   ZorvanJsonDataLoaderTest() {

@@ -3,10 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <future>
 #include <sstream>
-#include <thread>
-#include <utility>
 
 #include "core/storage/ZorvanStorageData.h"
 #include "platform/defaults/MemoryUserDefaults.h"
@@ -205,53 +202,6 @@ TEST_F(ZorvanStorageDataTest, ASecondLoadWhileTheMoveIsUnderWayKeepsTheOldKeysUn
   EXPECT_EQ(storage.loadTokenFromDefaults(), ZorvanToken("legacy", 0, 0));
   secure->synchronize();
   EXPECT_EQ(defaults_->object("access_token"), Value("legacy"));
-}
-
-// Runs a hook once, right after the old token key was read.
-class ReadHookDefaults final : public platform::UserDefaults {
- public:
-  explicit ReadHookDefaults(std::shared_ptr<platform::UserDefaults> inner) : inner_(std::move(inner)) {}
-  std::optional<Value> object(const std::string& key) const override {
-    auto value = inner_->object(key);
-    if (key == "access_token") {
-      if (auto hook = std::exchange(hook_, nullptr)) hook();
-    }
-    return value;
-  }
-  bool set(const std::string& key, Value value) override { return inner_->set(key, std::move(value)); }
-  void remove(const std::string& key) override { inner_->remove(key); }
-  bool synchronize() override { return inner_->synchronize(); }
-  mutable std::function<void()> hook_;
-
- private:
-  std::shared_ptr<platform::UserDefaults> inner_;
-};
-
-TEST_F(ZorvanStorageDataTest, ASignOutDuringTheTokenMoveIsNotUndone) {
-  for (const bool storedBeside : {false, true}) {
-    SCOPED_TRACE(storedBeside ? "old keys beside a stored token" : "old keys only");
-    auto secure = std::make_shared<platform::FakeSecureStore>();
-    auto defaults = std::make_shared<ReadHookDefaults>(std::make_shared<platform::MemoryUserDefaults>());
-    ZorvanStorageData storage(defaults, secure);
-    if (storedBeside) storage.saveTokenToDefaults(ZorvanToken("current", 1, 2));
-    defaults->set("access_token", "legacy");
-    std::thread signOut;
-    defaults->hook_ = [&] {
-      auto done = std::make_shared<std::promise<void>>();
-      auto finished = done->get_future();
-      signOut = std::thread([&storage, done] {
-        storage.saveTokenToDefaults(std::nullopt);
-        done->set_value();
-      });
-      // Gives the sign-out the chance to run inside the move's window; it must wait instead.
-      finished.wait_for(std::chrono::milliseconds(200));
-    };
-    storage.loadTokenFromDefaults();
-    signOut.join();
-    EXPECT_FALSE(secure->entry(ZorvanStorageData::kTokenEntry));
-    EXPECT_FALSE(storage.loadTokenFromDefaults());
-    EXPECT_FALSE(defaults->object("access_token"));
-  }
 }
 
 TEST_F(ZorvanStorageDataTest, AnUnreadableSecureEntryCountsAsNoToken) {

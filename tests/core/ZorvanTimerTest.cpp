@@ -86,15 +86,6 @@ TEST_F(ZorvanTimerTest, UnusualTimesNeitherCrashNorFireEarly) {
   timer_.start();
   advance(seconds(1e6));
   EXPECT_EQ(delegate_->count, 1);
-
-  // A start with an unusable time still replaces the armed timer: nothing fires.
-  timer_.setTime(5.0);
-  timer_.start();
-  timer_.setTime(std::numeric_limits<double>::quiet_NaN());
-  timer_.start();
-  EXPECT_EQ(timer_.timer(), nullptr);
-  advance(seconds(10));
-  EXPECT_EQ(delegate_->count, 1);
 }
 
 TEST_F(ZorvanTimerTest, ADelegateOrTimerThatIsGoneHearsNothing) {

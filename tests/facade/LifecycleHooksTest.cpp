@@ -52,7 +52,7 @@ TEST_F(LifecycleHooksTest, LaunchStartsTheServicesInOrderAndAnswersTheSocialMana
                 "standin ZorvanCrashReport.didFinishLaunching",
                 "standin ZorvanBilling.observePaymentQueue",
                 "standin ZorvanAnalytics.initialize false",
-                "standin ZorvanIDFAManager.checkIDFA false",
+                "engagement ZorvanIDFAManager.checkIDFA false",
                 "standin ZorvanPushNotification.didFinishLaunching disabled",
                 "log Zorvan didFinishLaunchingWithOptions()",
                 "standin ZorvanSNManager.didFinishLaunching",
@@ -221,7 +221,7 @@ TEST_F(LifecycleHooksTest, ActivationReportsAWebPaymentLeftWithoutItsReturnOnce)
     EXPECT_EQ(timeline_->withPrefix("game.zorvanOnPurchaseXsollaResult"), c.game);
     EXPECT_EQ(timeline_->count("standin ZorvanOdnoklassniki.applicationDidBecomeActive"), 2);
     EXPECT_EQ(timeline_->firstOutOfOrder({"standin ZorvanOdnoklassniki.applicationDidBecomeActive",
-                                          "standin ZorvanIDFAManager.applicationDidBecomeActive"}),
+                                          "engagement ZorvanIDFAManager.applicationDidBecomeActive"}),
               std::nullopt);
     TearDown();
     SetUp();

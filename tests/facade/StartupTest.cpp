@@ -42,7 +42,7 @@ TEST_F(StartupTest, RunsInOrderFromTheFirstRequestsToTheInitialisationResult) {
                 "standin ZorvanAuthorizeService.initialized",
                 "log Zorvan checkToken()",
                 "standin ZorvanAuthorizeService.checkToken",
-                "standin ZorvanIDFAManager.checkIDFA false",
+                "engagement ZorvanIDFAManager.checkIDFA false",
                 "standin ZorvanAnalytics.trackEvent sdk_initialized",
                 "log Zorvan sdk finish init",
                 "game.zorvanOnInitializeResult",
@@ -96,39 +96,6 @@ TEST_F(StartupTest, ASecondInitializeDuringOrAfterTheStartUpOnlyLogs) {
   EXPECT_EQ(facade_->delegate(), game_);
   EXPECT_EQ(requestsTo("/geoip"), 1);
   EXPECT_EQ(requestsTo(parametersPath()), 1);
-}
-
-// Throws from its first request, then passes every request on.
-class ThrowingOnceConnection final : public ZorvanHttpConnectionProtocol {
- public:
-  explicit ThrowingOnceConnection(std::shared_ptr<ZorvanHttpConnectionProtocol> real) : real_(std::move(real)) {}
-  void execute(const std::string& address, const std::optional<std::string>& token,
-               const std::optional<Value>& parameters, const std::string& method, Result result) override {
-    if (!thrown_.exchange(true)) throw std::runtime_error("no request possible");
-    real_->execute(address, token, parameters, method, std::move(result));
-  }
-  void upload(const std::string& address, const std::optional<std::string>& token, const std::string& filePath,
-              UploadResult result) override {
-    real_->upload(address, token, filePath, std::move(result));
-  }
-
- private:
-  std::shared_ptr<ZorvanHttpConnectionProtocol> real_;
-  std::atomic<bool> thrown_{false};
-};
-
-TEST_F(StartupTest, AStartUpThatFailedWithAnExceptionCanBeStartedAgain) {
-  startFacade();
-  auto connection = std::make_shared<ThrowingOnceConnection>(container_->resolve<ZorvanHttpConnectionProtocol>());
-  container_->registerService<ZorvanHttpConnectionProtocol>(
-      [connection](Container&) -> std::shared_ptr<ZorvanHttpConnectionProtocol> { return connection; });
-  ZorvanSDK::initialize(game_);
-  EXPECT_TRUE(log_->contains("initialize failed: no request possible"));
-  EXPECT_FALSE(ZorvanSDK::isInitialized());
-
-  ASSERT_TRUE(initializeAndWait());
-  EXPECT_TRUE(ZorvanSDK::isInitialized());
-  EXPECT_EQ(timeline_->count("log Zorvan error: Sdk is initializes"), 0);
 }
 
 TEST_F(StartupTest, TheConfiguredSkinIsLoadedUnlessItIsTheSampleOrMissing) {

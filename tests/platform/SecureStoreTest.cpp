@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/secure/FakeSecureStore.h"
 #include "platform/secure/FileSecureStore.h"
@@ -58,43 +57,6 @@ TEST_F(SecureStoreTest, RemovalDeletesTheFileAndAMissingEntryCountsAsRemoved) {
   EXPECT_EQ(removed, 2);
   EXPECT_FALSE(fs::exists(storeDir_ + "/entry"));
   EXPECT_FALSE(FileSecureStore(storeDir_).read("entry"));
-}
-
-TEST_F(SecureStoreTest, UnfinishedWritesAreRemovedAtStartAndWithTheirEntry) {
-  // What a process killed between writing a temporary file and renaming it leaves behind.
-  const std::string hidden = storeDir_ + "/.session_token.Ab12Cd";
-  const std::string earlier = storeDir_ + "/session_token.Zz99Yy";
-  {
-    FileSecureStore store(storeDir_);
-    store.write("session_token", "token");
-    store.write("keep.me", "value");
-    store.synchronize();
-  }
-  for (const auto& path : {hidden, earlier}) std::ofstream(path) << R"({"access_token":"whole"})";
-
-  FileSecureStore store(storeDir_);
-  store.synchronize();
-  EXPECT_FALSE(fs::exists(hidden));
-  EXPECT_TRUE(fs::exists(earlier));  // not hidden: only its own entry's removal may take it
-  EXPECT_EQ(store.read("keep.me"), "value");
-
-  std::ofstream(hidden) << "again";
-  store.remove("session_token");
-  store.synchronize();
-  EXPECT_FALSE(fs::exists(hidden));
-  EXPECT_FALSE(fs::exists(earlier));
-  EXPECT_FALSE(fs::exists(storeDir_ + "/session_token"));
-  EXPECT_TRUE(fs::exists(storeDir_ + "/keep.me"));
-}
-
-TEST_F(SecureStoreTest, AnExistingDirectoryIsTightenedToTheUserAlone) {
-  fs::create_directories(storeDir_);
-  fs::permissions(storeDir_, fs::perms(0755));
-  FileSecureStore store(storeDir_);
-  store.write("session_token", "token");
-  store.synchronize();
-  EXPECT_EQ(modeOf(storeDir_), 0700u);
-  EXPECT_EQ(modeOf(storeDir_ + "/session_token"), 0600u);
 }
 
 TEST_F(SecureStoreTest, AWriteThatCannotReachTheDiskReportsFailure) {

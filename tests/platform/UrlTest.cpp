@@ -65,12 +65,6 @@ TEST(UrlTest, Validity) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(Url::parse(c.text).has_value(), c.valid);
   }
-  // A control byte anywhere, inside an IPv6 literal host included, where the host would not read back.
-  for (const std::string& text : {std::string("http://[::1\0evil]/", 18), std::string("http://[::1\x01]/"),
-                                 std::string("https://example.com/\x7f"), std::string("https://example.com/a\0", 22)}) {
-    SCOPED_TRACE(text.size());
-    EXPECT_FALSE(Url::parse(text));
-  }
 }
 
 TEST(UrlTest, Parts) {

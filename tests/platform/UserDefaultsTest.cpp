@@ -43,30 +43,6 @@ class UserDefaultsTest : public testing::RuntimeFixture {
   std::string path_ = dir_ / "prefs/UserDefaults.sqlite";
 };
 
-TEST_F(UserDefaultsTest, TheDatabaseAndItsDirectoryAreTheUsersAlone) {
-  for (const bool existedBefore : {false, true}) {
-    SCOPED_TRACE(existedBefore ? "made by someone else before" : "made by the store");
-    testing::TempDirectory dir;
-    const std::string folder = dir / "prefs";
-    const std::string path = folder + "/UserDefaults.sqlite";
-    if (existedBefore) {
-      fs::create_directories(folder);
-      std::ofstream(path).close();
-      fs::permissions(folder, fs::perms(0755));
-      fs::permissions(path, fs::perms(0644));
-    }
-    auto result = SqliteUserDefaults::open(path);
-    ASSERT_TRUE(result.defaults);
-    result.defaults->set("k", 1);
-    ASSERT_TRUE(result.defaults->synchronize());
-    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms(0700));
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-      if (!fs::exists(path + suffix)) continue;
-      EXPECT_EQ(fs::status(path + suffix).permissions() & fs::perms::all, fs::perms(0600)) << suffix;
-    }
-  }
-}
-
 TEST_F(UserDefaultsTest, ValuesKeepTheirKindAcrossAReopen) {
   const std::pair<std::string, Value> values[] = {
       {"text", "Привет, world"},

@@ -13,7 +13,7 @@
 #include "support/ui/FakeBundle.h"
 #include "support/ui/UiFixture.h"
 #include "telemetry/analytics/ZorvanAnalytics.h"
-#include "telemetry/consent/ZorvanIDFAManager.h"
+#include "support/NoTrackingIDFAManager.h"
 
 namespace zorvan::testing {
 
@@ -73,7 +73,7 @@ class RouterFixture : public UiFixture {
     container_->registerService<ZorvanStorageDataProtocol>([s = storage_](Container&) { return s; });
     container_->registerService<ZorvanLoggerProtocol>([](Container&) { return std::make_shared<ZorvanLogger>(); });
     container_->registerService<ZorvanIDFAManagerProtocol>(
-        [](Container&) { return std::make_shared<ZorvanIDFAManager>(); });
+        [](Container&) { return std::make_shared<testing::NoTrackingIDFAManager>(); });
     container_->registerService<ZorvanAnalytics>([](Container&) { return std::make_shared<ZorvanAnalytics>(); });
     container_->registerService<ZorvanAuthorizeServiceProtocol>([](Container&) {
       return std::make_shared<RecordingAuthorizeService>(std::make_shared<std::vector<std::string>>());

@@ -8,14 +8,15 @@
 #include "auth/social/ZorvanVK.h"
 #include "auth/social/ZorvanYandex.h"
 #include "core/standin/StandInJournal.h"
+#include "support/NoTrackingIDFAManager.h"
 #include "support/RuntimeFixture.h"
 #include "telemetry/analytics/ZorvanAnalytics.h"
-#include "telemetry/consent/ZorvanIDFAManager.h"
 
 namespace zorvan {
 namespace {
 
 using ::testing::ElementsAre;
+
 
 class StandInsTest : public testing::RuntimeFixture {
  protected:
@@ -29,7 +30,7 @@ class StandInsTest : public testing::RuntimeFixture {
     container_->registerService<ZorvanAppleProtocol>([](Container&) { return std::make_shared<ZorvanApple>(); });
     container_->registerService<ZorvanYandexProtocol>([](Container&) { return std::make_shared<ZorvanYandex>(); });
     container_->registerService<ZorvanIDFAManagerProtocol>(
-        [](Container&) { return std::make_shared<ZorvanIDFAManager>(); });
+        [](Container&) { return std::make_shared<testing::NoTrackingIDFAManager>(); });
   }
 };
 

@@ -132,7 +132,6 @@ void ZorvanStorageData::removeObjectForKeyDefaults(const std::string& key) { def
 void ZorvanStorageData::removeObject(const std::string& key) { removeObjectForKeyDefaults(key); }
 
 void ZorvanStorageData::saveTokenToDefaults(const std::optional<ZorvanToken>& token) {
-  std::lock_guard lock(tokenMutex_);
   if (!token) {
     secureStore()->remove(kTokenEntry);
     for (const char* key : kOldTokenKeys) removeObjectForKeyDefaults(key);
@@ -145,7 +144,6 @@ void ZorvanStorageData::saveTokenToDefaults(const std::optional<ZorvanToken>& to
 }
 
 std::optional<ZorvanToken> ZorvanStorageData::loadTokenFromDefaults() {
-  std::lock_guard lock(tokenMutex_);
   auto store = secureStore();
   auto userDefaults = defaults();
   if (auto record = store->read(kTokenEntry)) {

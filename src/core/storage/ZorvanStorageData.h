@@ -52,10 +52,6 @@ class ZorvanStorageData final : public ZorvanStorageDataProtocol {
   std::optional<Value> load(const std::string& key);
 
   std::mutex mutex_;
-  // Held while the token is read and its move queued, and while it is saved or removed: the
-  // store applies changes in the order they were queued, so a sign-out is never undone by a
-  // move that read the token before it.
-  std::mutex tokenMutex_;
   std::shared_ptr<platform::UserDefaults> defaults_;
   std::shared_ptr<platform::SecureStore> secureStore_;
 };

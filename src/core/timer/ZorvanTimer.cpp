@@ -29,11 +29,8 @@ void ZorvanTimer::setDelegate(std::weak_ptr<ZorvanTimerDelegate> delegate) {
 }
 
 void ZorvanTimer::start() {
-  if (!time_) return;
-  // A start replaces the armed timer, also when its time is unusable and nothing is armed again.
+  if (!time_ || std::isnan(*time_)) return;
   if (timer_) timer_->invalidate();
-  timer_.reset();
-  if (std::isnan(*time_)) return;
   const double seconds = std::clamp(*time_, 0.0, kLongestSeconds);
   timer_ = platform::RunLoop::main().scheduleTimer(platform::seconds(seconds), false,
                                                    [target = target_](platform::Timer&) {

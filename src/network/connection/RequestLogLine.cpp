@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <array>
 
 #include "network/connection/QueryString.h"
@@ -40,22 +39,7 @@ Value maskedParameters(const Value& parameters) {
   return parameters;
 }
 
-namespace {
-// "scheme://user:password@host/..." shows as "scheme://***@host/...": a name or a password in
-// the address is a secret like any other.
-std::string withoutUserInformation(const std::string& address) {
-  const auto authority = address.find("://");
-  if (authority == std::string::npos) return address;
-  const auto start = authority + 3;
-  const auto end = std::min(address.find_first_of("/?#", start), address.size());
-  const auto at = address.rfind('@', end - 1);
-  if (at == std::string::npos || at < start || end == start) return address;
-  return address.substr(0, start) + "***" + address.substr(at);
-}
-}  // namespace
-
-std::string maskedAddress(const std::string& plainAddress) {
-  const std::string address = withoutUserInformation(plainAddress);
+std::string maskedAddress(const std::string& address) {
   const auto queryStart = address.find('?');
   if (queryStart == std::string::npos) return address;
   const auto fragment = address.find('#', queryStart);

@@ -14,8 +14,7 @@ bool isSecretKey(std::string_view key);
 // The parameters with the value of every secret key emptied, at any depth.
 Value maskedParameters(const Value& parameters);
 
-// The address with the value of every secret query item emptied (the key and "=" stay), and
-// any user name and password before the host shown as "***".
+// The address with the value of every secret query item emptied (the key and "=" stay).
 std::string maskedAddress(const std::string& address);
 
 // "HTTP request " + the address + the query text of the parameters, secrets left out.

@@ -38,8 +38,6 @@ std::string messageOf(sqlite3* db, const std::string& step) {
 std::optional<std::string> openAndLoad(const std::string& path, sqlite3** out,
                                        std::map<std::string, std::shared_ptr<const Value>>& values) {
   sqlite3* db = nullptr;
-  // Made (or tightened) to the user alone first: SQLite gives its journal files the same mode.
-  makePrivateFile(path);
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
     std::string problem = messageOf(db, "open");

@@ -25,27 +25,6 @@ std::string parentOf(const std::string& path) {
   return parent.empty() ? "." : parent;
 }
 
-// mkostemp's six characters.
-constexpr std::size_t kTemporarySuffixLength = 6;
-
-// "<name>.XXXXXX" with a non-empty name and six letters or digits.
-bool isTemporaryName(std::string_view name) {
-  if (name.size() < kTemporarySuffixLength + 2 || name[name.size() - kTemporarySuffixLength - 1] != '.') return false;
-  const auto suffix = name.substr(name.size() - kTemporarySuffixLength);
-  return std::all_of(suffix.begin(), suffix.end(), [](unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  });
-}
-
-// An existing directory of the library's own is left to its user alone, whatever made it before.
-bool tightenDirectory(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode) || (st.st_mode & 07777) == 0700) return true;
-  if (st.st_uid != ::geteuid()) return true;  // not ours to change
-  return ::chmod(path.c_str(), 0700) == 0;
-}
-
 bool syncDirectory(const std::string& directory) {
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -80,49 +59,14 @@ bool writeAll(int fd, std::string_view content) {
 bool createPrivateDirectories(const std::string& path) {
   if (path.empty()) return false;
   std::error_code ec;
-  if (fs::is_directory(path, ec)) return tightenDirectory(path);
+  if (fs::is_directory(path, ec)) return true;
   fs::path current;
   for (const auto& part : fs::path(path)) {
     current /= part;
     if (fs::is_directory(current, ec)) continue;
     if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST) return false;
   }
-  return fs::is_directory(path, ec) && tightenDirectory(path);
-}
-
-bool makePrivateFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  struct stat st {};
-  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ((st.st_mode & 07777) == 0600 || ::fchmod(fd, 0600) == 0);
-  ::close(fd);
-  return ok;
-}
-
-int removeStaleTemporaries(const std::string& path) {
-  const fs::path target(path);
-  const std::string file = target.filename().string();
-  std::error_code ec;
-  int removed = 0;
-  for (const auto& entry : fs::directory_iterator(target.parent_path().empty() ? "." : target.parent_path(), ec)) {
-    const std::string fileName = entry.path().filename().string();
-    std::string_view name = fileName;
-    if (name.starts_with('.')) name.remove_prefix(1);
-    if (!isTemporaryName(name) || name.substr(0, name.size() - kTemporarySuffixLength - 1) != file) continue;
-    if (entry.is_regular_file(ec) && ::unlink(entry.path().c_str()) == 0) ++removed;
-  }
-  return removed;
-}
-
-int removeStaleTemporariesIn(const std::string& directory) {
-  std::error_code ec;
-  int removed = 0;
-  for (const auto& entry : fs::directory_iterator(directory, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (!name.starts_with('.') || !isTemporaryName(std::string_view(name).substr(1))) continue;
-    if (entry.is_regular_file(ec) && ::unlink(entry.path().c_str()) == 0) ++removed;
-  }
-  return removed;
+  return fs::is_directory(path, ec);
 }
 
 std::optional<std::string> readRegularFile(const std::string& path, std::size_t maxBytes, std::string* error) {
@@ -166,8 +110,7 @@ std::optional<std::string> readRegularFile(const std::string& path, std::size_t 
 
 bool replaceFileAtomically(const std::string& path, const std::string& content, std::string* error) {
   const std::string directory = parentOf(path);
-  const fs::path target(path);
-  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string temp = path + ".XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // created 0600
   if (fd < 0) {
     setError(error, "cannot create a temporary file beside " + path, errno);

@@ -11,21 +11,9 @@ namespace zorvan::platform {
 // digits, '.', '_' and '-', not hidden (no leading '.'), of at most maxLength bytes.
 bool isSafeFileName(std::string_view name, std::size_t maxLength);
 
-// Creates the directory and its missing parents, new ones readable by the user only (0700); the
-// directory itself is tightened to 0700 when it already existed. Answers whether the directory
-// exists afterwards.
+// Creates the directory and its missing parents, new ones readable by the user only (0700).
+// Answers whether the directory exists afterwards.
 bool createPrivateDirectories(const std::string& path);
-
-// Creates the file empty when it is missing, and leaves it readable and writable by the user
-// only (0600) either way; links are not followed. Answers whether that succeeded.
-bool makePrivateFile(const std::string& path);
-
-// Removes the temporary files replaceFileAtomically leaves beside `path` when the process ends
-// between writing one and renaming it (".<name>.XXXXXX", and "<name>.XXXXXX" as earlier builds
-// named them). Answers how many were removed.
-int removeStaleTemporaries(const std::string& path);
-// Removes every such hidden temporary file of the directory (".<name>.XXXXXX").
-int removeStaleTemporariesIn(const std::string& directory);
 
 // The whole content of a regular file (links are not followed), or none when it is missing,
 // unreadable or larger than maxBytes; *error (when given) then says why, and stays empty when
@@ -36,8 +24,6 @@ std::optional<std::string> readRegularFile(const std::string& path, std::size_t 
 // Replaces the file so that a reader sees either the old content or the new one, never a mix,
 // and the new content survives a crash once this answers true: a temporary file readable by the
 // user only is written and flushed, renamed over the target, and the directory is flushed.
-// The temporary file is hidden (".<name>.XXXXXX"), so no file of the library's own is taken
-// for one.
 bool replaceFileAtomically(const std::string& path, const std::string& content, std::string* error = nullptr);
 
 // Writes every byte to the descriptor, going on after interruptions; false on an error.

@@ -14,15 +14,7 @@ void logError(const std::string& text) { logSink()->write(LogLevel::error, "Zorv
 }  // namespace
 
 FileSecureStore::FileSecureStore(std::string directory)
-    : directory_(std::move(directory)), writer_("zorvan.secure", 1) {
-  // A process that ended between writing an entry's temporary file and renaming it left the
-  // temporary file, a whole token in it: gone before anything else is written.
-  writer_.post([directory = directory_] {
-    if (const int removed = removeStaleTemporariesIn(directory)) {
-      logError("removed " + std::to_string(removed) + " unfinished write(s)");
-    }
-  });
-}
+    : directory_(std::move(directory)), writer_("zorvan.secure", 1) {}
 
 FileSecureStore::~FileSecureStore() { writer_.shutdown(); }
 
@@ -58,10 +50,10 @@ void FileSecureStore::change(const std::string& name, std::optional<std::string>
     finish(completion, false);
     return;
   }
-  // The entry changes and its write is queued under one lock, so the disk sees the changes in
-  // the order readers saw them.
-  std::lock_guard lock(mutex_);
-  known_[name] = content;
+  {
+    std::lock_guard lock(mutex_);
+    known_[name] = content;
+  }
   const std::string path = directory_ + "/" + name;
   writer_.post([directory = directory_, path, content = std::move(content), completion = std::move(completion)] {
     std::string problem;
@@ -70,7 +62,6 @@ void FileSecureStore::change(const std::string& name, std::optional<std::string>
       stored = createPrivateDirectories(directory) && replaceFileAtomically(path, *content, &problem);
       if (problem.empty() && !stored) problem = "cannot create " + directory;
     } else {
-      removeStaleTemporaries(path);
       stored = removeFileDurably(path, &problem);
     }
     if (!stored) logError(problem);

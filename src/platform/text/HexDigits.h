@@ -16,6 +16,8 @@ constexpr int hexDigitValue(char c) {
 
 // The upper-case hex digit of a value from 0 to 15.
 constexpr char upperHexDigit(unsigned value) { return "0123456789ABCDEF"[value & 0x0f]; }
+// The lower-case hex digit of a value from 0 to 15.
+constexpr char lowerHexDigit(unsigned value) { return "0123456789abcdef"[value & 0x0f]; }
 
 // Reads as the platform's hex scanner does: an optional "0x" before a hex digit, then digits up
 // to the first other character. No leading digit reads as 0, an overflow as the largest number.

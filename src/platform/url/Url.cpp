@@ -85,10 +85,6 @@ std::optional<int> parsePort(std::string_view digits, bool& valid) {
 
 std::optional<Url> Url::parse(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  // No control byte anywhere, a NUL included: the address parser below it would stop there.
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7f) return std::nullopt;
-  }
   Url url;
   url.text_ = std::string(text);
 

@@ -24,6 +24,7 @@
 #include "platform/runtime/Timer.h"
 #include "platform/url/Url.h"
 #include "presentation/fonts/FontLoader.h"
+#include "presentation/router/ZorvanRouterDelegate.h"
 #include "presentation/router/ZorvanRouterProtocol.h"
 #include "presentation/skin/ZorvanSkinManager.h"
 #include "telemetry/analytics/ZorvanAnalytics.h"
@@ -44,7 +45,9 @@ struct UserActivity;
 // The shared facade behind ZorvanSDK's class operations: it orders the start-up, forwards the
 // application's events to the services and turns the services' results into the game's callbacks.
 // Its collaborators are resolved from the container on first use.
-class ZorvanSDKInstance : public ZorvanAuthorizeProtokol, public std::enable_shared_from_this<ZorvanSDKInstance> {
+class ZorvanSDKInstance : public ZorvanAuthorizeProtokol,
+                          public ZorvanRouterDelegate,
+                          public std::enable_shared_from_this<ZorvanSDKInstance> {
  public:
   ZorvanSDKInstance() = default;
   ~ZorvanSDKInstance() override;
@@ -83,6 +86,19 @@ class ZorvanSDKInstance : public ZorvanAuthorizeProtokol, public std::enable_sha
   std::optional<ZorvanAccountData> getAccountData();
   virtual void conversionData(const std::optional<Value>& data);
 
+  // Engagement commands.
+  virtual void updateSkins(const std::string& skinName);
+  virtual std::string abTestGetString(const std::string& key, const std::string& defaultValue);
+  virtual std::int64_t abTestGetInteger(const std::string& key, std::int64_t defaultValue);
+  virtual double abTestGetNumber(const std::string& key, double defaultValue);
+  virtual bool abTestGetBool(const std::string& key, bool defaultValue);
+  // Stamps now as the last sign-in ("last_init"), so the guest session's time-out starts again.
+  virtual void resetGuestSessionTimeout();
+  // The router's presentation request, to the game on the main queue.
+  void shouldPresent(const std::shared_ptr<platform::ViewController>& viewController) override;
+  // An invitation's result, to the game on the main queue (code 7 while not initialised).
+  virtual void onInvite(const std::optional<std::string>& result, const std::optional<Error>& error);
+
   // The authorize service's completions.
   void onAuthComplete(const std::optional<ZorvanToken>& token, const std::optional<Error>& error) override;
   void onAccountDataComplete(const std::optional<ZorvanAccountData>& account,
@@ -94,8 +110,6 @@ class ZorvanSDKInstance : public ZorvanAuthorizeProtokol, public std::enable_sha
   bool hasOnlineTimer() const;
 
  private:
-  // The start-up's first steps, once initialize claimed it.
-  void start(const std::shared_ptr<ZorvanDelegate>& delegate, const std::optional<std::string>& clientId);
   void onGeoip(const std::shared_ptr<ZorvanModel>& model, const std::optional<Error>& error);
   void onConfigurationFetched(const std::optional<Error>& error);
   void onSkinReady(const std::optional<Error>& error);

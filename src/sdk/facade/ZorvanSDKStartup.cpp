@@ -48,17 +48,6 @@ void ZorvanSDKInstance::initialize(const std::shared_ptr<ZorvanDelegate>& delega
     return;
   }
 
-  try {
-    start(delegate, givenClientId);
-  } catch (...) {
-    // A start-up that failed before it was under way may be tried again.
-    starting_.store(false);
-    throw;
-  }
-}
-
-void ZorvanSDKInstance::start(const std::shared_ptr<ZorvanDelegate>& delegate,
-                              const std::optional<std::string>& givenClientId) {
   auto clientId = givenClientId ? givenClientId : jsonConfig_->getString("ZorvanClientId");
   if (!clientId || clientId->empty()) {
     starting_.store(false);

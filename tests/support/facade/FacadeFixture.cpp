@@ -9,6 +9,7 @@
 #include "platform/http/HttpClient.h"
 #include "support/facade/RecordingDiagnostics.h"
 #include "support/facade/RecordingAuthorizeService.h"
+#include "support/facade/RecordingEngagement.h"
 #include "support/facade/RecordingRouter.h"
 #include "support/facade/RecordingServices.h"
 
@@ -86,6 +87,8 @@ void FacadeFixture::installServices() {
   // The test's own standard streams stay where they are.
   auto redirector = std::make_shared<RecordingLogRedirector>(timeline_);
   container_->registerService<ZorvanLogRedirector>([redirector](Container&) { return redirector; });
+  auto consent = std::make_shared<RecordingIDFAManager>(timeline_);
+  container_->registerService<ZorvanIDFAManagerProtocol>([consent](Container&) { return consent; });
   auto collector = std::make_shared<RecordingLogCollector>(timeline_);
   container_->registerService<ZorvanLogCollector>([collector](Container&) { return collector; });
   container_->registerService<ZorvanAuthorizeServiceProtocol>(

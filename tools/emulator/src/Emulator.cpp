@@ -96,6 +96,15 @@ struct Emulator::State {
     }
     Response response = answer(request, fault);
     out.status = response.status;
+    for (const auto& [name, value] : response.headers) out.set_header(name, value);
+    if (response.stream) {
+      out.set_chunked_content_provider(response.contentType, [stream = std::move(response.stream)](size_t, httplib::DataSink& sink) {
+        stream([&sink](const std::string& chunk) { return sink.is_writable() && sink.write(chunk.data(), chunk.size()); });
+        sink.done();
+        return true;
+      });
+      return;
+    }
     out.set_content(response.body, response.contentType.c_str());
   }
 };
@@ -107,8 +116,12 @@ Emulator::Emulator()
       geoip_(std::make_shared<GeoipService>()),
       parameters_(std::make_shared<ParameterService>()),
       portal_(std::make_shared<PortalService>()),
-      skins_(std::make_shared<SkinService>()) {
+      skins_(std::make_shared<SkinService>()),
+      firebaseProject_(std::make_shared<FirebaseProject>()),
+      remoteConfig_(std::make_shared<RemoteConfigService>(firebaseProject_)),
+      trackingConsent_(std::make_shared<TrackingConsentService>()) {
   services_ = {account_, billing_, monitoring_, geoip_, parameters_, portal_, skins_};
+  services_.insert(services_.end(), {remoteConfig_, trackingConsent_});
   state_ = std::make_unique<State>();
   for (const auto& service : services_) service->mount(state_->routes);
 }
@@ -153,6 +166,7 @@ int Emulator::listen(std::unique_ptr<httplib::Server> http, int port, const std:
     bound = port;
   }
   if (bound <= 0) return -1;
+  for (const auto& service : services_) service->serving(true);
   auto server = std::make_unique<Server>();
   server->thread = std::thread([running = http.get()] { running->listen_after_bind(); });
   // stop() is only heard once the server runs.
@@ -171,6 +185,7 @@ void Emulator::stop() {
     state_->stopping = true;
   }
   state_->stopped.notify_all();
+  for (const auto& service : services_) service->serving(false);
   server_->http->stop();
   if (server_->thread.joinable()) server_->thread.join();
   server_.reset();

@@ -16,7 +16,9 @@ class Server;
 #include "emulator/MonitoringService.h"
 #include "emulator/ParameterService.h"
 #include "emulator/PortalService.h"
+#include "emulator/RemoteConfigService.h"
 #include "emulator/SkinService.h"
+#include "emulator/TrackingConsentService.h"
 
 namespace zorvan::emulator {
 
@@ -59,6 +61,10 @@ class Emulator {
   ParameterService& parameters() { return *parameters_; }
   PortalService& portal() { return *portal_; }
   SkinService& skins() { return *skins_; }
+  // The Firebase project its Firebase services serve, and those services.
+  const FirebaseProject& firebaseProject() const { return *firebaseProject_; }
+  RemoteConfigService& remoteConfig() { return *remoteConfig_; }
+  TrackingConsentService& trackingConsent() { return *trackingConsent_; }
 
  private:
   struct Server;
@@ -73,6 +79,9 @@ class Emulator {
   std::shared_ptr<ParameterService> parameters_;
   std::shared_ptr<PortalService> portal_;
   std::shared_ptr<SkinService> skins_;
+  std::shared_ptr<const FirebaseProject> firebaseProject_;
+  std::shared_ptr<RemoteConfigService> remoteConfig_;
+  std::shared_ptr<TrackingConsentService> trackingConsent_;
   std::vector<std::shared_ptr<Service>> services_;
   std::unique_ptr<State> state_;
   std::unique_ptr<Server> server_;

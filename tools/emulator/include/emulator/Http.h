@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,10 +44,19 @@ struct Request {
   const FormPart* part(const std::string& name) const;
 };
 
+// Writes one piece of a streamed answer; false once the client has gone.
+using StreamWriter = std::function<bool(const std::string& chunk)>;
+
 struct Response {
+  Response(int status = 200, std::string contentType = "application/json", std::string body = {})
+      : status(status), contentType(std::move(contentType)), body(std::move(body)) {}
+
   int status = 200;
   std::string contentType = "application/json";
   std::string body;
+  Headers headers;  // added to the answer's own
+  // When set, the body is streamed instead: this runs on the server's thread until it returns.
+  std::function<void(const StreamWriter& write)> stream;
 
   static Response json(const Json& body, int status = 200);
   // The services' failure body: {"error_code": code, "error_message": message}.

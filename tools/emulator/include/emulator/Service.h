@@ -35,6 +35,8 @@ class Service {
   // The service's entries of the library's settings file (for example "monitoring"), pointing at
   // the emulator whose base address ("http://127.0.0.1:port") is given.
   virtual Json settings(const std::string& baseUrl) const = 0;
+  // The emulator starts or stops serving: streamed answers in progress must end on stop.
+  virtual void serving(bool /*on*/) {}
 };
 
 }  // namespace zorvan::emulator
