@@ -67,7 +67,7 @@ TEST_F(SignInRoadTest, AGuestSignsInAndARestartResumesTheStoredSessionWithoutSig
                 "router showLoadingView",
                 "http POST " + serviceAddresses().accountDev + "auth/signin",
                 "router dismissLoading",
-                "standin ZorvanAnalytics.trackEvent sdk_account_login",
+                "analytics trackEvent sdk_account_login",
                 "game.zorvanOnAuthorizeWithResult " + *token->accessToken(),
                 "http GET " + serviceAddresses().accountDev + "auth/user_game",
                 "storage saveTokenToDefaults token",
@@ -242,8 +242,8 @@ TEST_F(SignInRoadTest, DeletionsReportInTheirOrderAndNeedAStoredSession) {
   drainMain();
   EXPECT_TRUE(timeline_->withPrefix("game.").empty());
   EXPECT_TRUE(timeline_->withPrefix("http ").empty());
-  EXPECT_EQ(timeline_->firstOutOfOrder({"standin ZorvanAnalytics.trackEvent sdk_delete_account",
-                                        "standin ZorvanAnalytics.trackEvent sdk_delete_progresses"}),
+  EXPECT_EQ(timeline_->firstOutOfOrder({"analytics trackEvent sdk_delete_account",
+                                        "analytics trackEvent sdk_delete_progresses"}),
             std::nullopt);
 
   signInAsGuest();
@@ -304,7 +304,7 @@ TEST_F(SignInRoadTest, TheProfileOpensWhenSignedInAndWaitsForTheLicenceAgreement
   signInAsGuest();
   timeline_->clear();
   ZorvanSDK::showProfile();
-  EXPECT_EQ(timeline_->firstOutOfOrder({"standin ZorvanAnalytics.trackEvent sdk_profile_open", "router showProfileView"}),
+  EXPECT_EQ(timeline_->firstOutOfOrder({"analytics trackEvent sdk_profile_open", "router showProfileView"}),
             std::nullopt);
 }
 

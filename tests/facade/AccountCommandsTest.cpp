@@ -35,7 +35,7 @@ TEST_F(AccountCommandsTest, AuthorizeWaitsForTheLicenceAgreementWhileItAwaitsAcc
     ZorvanSDK::authorize();
     EXPECT_EQ(timeline_->firstOutOfOrder({"standin ZorvanCrashReport.crashLog Zorvan: authorize",
                                           "log Zorvan call authorize()",
-                                          "standin ZorvanAnalytics.trackEvent sdk_call_authorize", c.next}),
+                                          "analytics trackEvent sdk_call_authorize", c.next}),
               std::nullopt);
     EXPECT_EQ(timeline_->withPrefix("router ").size() + StandInJournal::callsOf("ZorvanAuthorizeService").size(),
               1u);
@@ -51,7 +51,7 @@ TEST_F(AccountCommandsTest, AcceptingTheAgreementStartsTheSignInItWaitedFor) {
   // The player accepts on the agreement's screen.
   std::make_shared<ZorvanRouter>()->zorvanEULAAccept();
   EXPECT_EQ(timeline_->firstOutOfOrder({"storage saveBool submit_button true",
-                                        "standin ZorvanAnalytics.trackEvent sdk_eula_accepted",
+                                        "analytics trackEvent sdk_eula_accepted",
                                         "standin ZorvanCrashReport.crashLog Zorvan: authorize",
                                         "standin ZorvanAuthorizeService.startAuth"}),
             std::nullopt);
@@ -66,7 +66,7 @@ TEST_F(AccountCommandsTest, ARefusedSignInStillTracksTheLoginBeforeTheGameHearsI
   drainMain();
   platform::setReachabilityOverride(std::nullopt);
   EXPECT_EQ(timeline_->firstOutOfOrder({"standin ZorvanAuthorizeService.startAuth",
-                                        "standin ZorvanAnalytics.trackEvent sdk_account_login",
+                                        "analytics trackEvent sdk_account_login",
                                         "game.zorvanOnAuthorizeWithResult error 9"}),
             std::nullopt);
 }
@@ -78,7 +78,7 @@ TEST_F(AccountCommandsTest, LogoutSignsOutEverywhereThenTellsTheGameOnTheMainQue
   EXPECT_FALSE(timeline_->contains("game.zorvanOnLogout"));
   drainMain();
   EXPECT_EQ(timeline_->firstOutOfOrder({"standin ZorvanSentry.logout",
-                                        "standin ZorvanAnalytics.trackEvent sdk_account_logout",
+                                        "analytics trackEvent sdk_account_logout",
                                         "standin ZorvanAuthorizeService.logout", "game.zorvanOnLogout"}),
             std::nullopt);
 }
@@ -105,7 +105,7 @@ TEST_F(AccountCommandsTest, AnAccountResultTagsTheReportsAndWelcomesThePlayer) {
     account.setDisplayName(c.displayName);
     facade_->onAccountDataComplete(account, std::nullopt);
     EXPECT_EQ(timeline_->firstOutOfOrder({"game.zorvanOnGetAccountWithResult 77", "standin ZorvanSentry.setAccountData 77",
-                                          "standin ZorvanAnalytics.setUserGameId 77"}),
+                                          "analytics setUserGameId 77"}),
               std::nullopt);
     auto bundle = container_->resolve<ZorvanBundleProtocol>();
     const std::string name = c.nameKey ? bundle->string(*c.nameKey) : c.name;

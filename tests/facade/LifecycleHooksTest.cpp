@@ -51,7 +51,7 @@ TEST_F(LifecycleHooksTest, LaunchStartsTheServicesInOrderAndAnswersTheSocialMana
                 "standin ZorvanSentry.didFinishLaunching false",
                 "standin ZorvanCrashReport.didFinishLaunching",
                 "standin ZorvanBilling.observePaymentQueue",
-                "standin ZorvanAnalytics.initialize false",
+                "analytics initialize false",
                 "engagement ZorvanIDFAManager.checkIDFA false",
                 "standin ZorvanPushNotification.didFinishLaunching disabled",
                 "log Zorvan didFinishLaunchingWithOptions()",
@@ -108,7 +108,7 @@ TEST_F(LifecycleHooksTest, ConsentAtLaunchComesFromTheAcceptedAgreementOrTheSwit
     launch();
     const std::string flag = c.consent ? "true" : "false";
     EXPECT_TRUE(timeline_->contains("standin ZorvanSentry.didFinishLaunching " + flag));
-    EXPECT_TRUE(timeline_->contains("standin ZorvanAnalytics.initialize " + flag));
+    EXPECT_TRUE(timeline_->contains("analytics initialize " + flag));
     TearDown();
     SetUp();
   }
@@ -233,7 +233,7 @@ TEST_F(LifecycleHooksTest, TerminationClosesTheCapturedLogAndSaysGoodbye) {
   ASSERT_TRUE(initializeAndWait());
   ZorvanSDK::sceneWillTerminate();
   EXPECT_EQ(timeline_->firstOutOfOrder(
-                {"diagnostics ZorvanLogRedirector.stop", "standin ZorvanAnalytics.trackEvent sdk_app_closed"}),
+                {"diagnostics ZorvanLogRedirector.stop", "analytics trackEvent sdk_app_closed"}),
             std::nullopt);
   EXPECT_FALSE(facade_->hasOnlineTimer());
 }

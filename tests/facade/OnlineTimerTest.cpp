@@ -11,7 +11,7 @@ namespace {
 
 using testing::FacadeFixture;
 
-constexpr const char* kOnline = "standin ZorvanAnalytics.trackEvent sdk_online";
+constexpr const char* kOnline = "analytics trackEvent sdk_online";
 
 class OnlineTimerTest : public FacadeFixture {
  protected:
@@ -34,7 +34,7 @@ TEST_F(OnlineTimerTest, OneTimerSendsOnlineEveryMinuteInTheForegroundOnly) {
   EXPECT_EQ(onlineEvents(), 3);
 
   ZorvanSDK::sceneDidEnterBackground();
-  EXPECT_TRUE(timeline_->contains("standin ZorvanAnalytics.trackEvent sdk_app_hidden"));
+  EXPECT_TRUE(timeline_->contains("analytics trackEvent sdk_app_hidden"));
   EXPECT_FALSE(facade_->hasOnlineTimer());
   minutes(5);
   EXPECT_EQ(onlineEvents(), 3);

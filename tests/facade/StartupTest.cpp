@@ -43,7 +43,7 @@ TEST_F(StartupTest, RunsInOrderFromTheFirstRequestsToTheInitialisationResult) {
                 "log Zorvan checkToken()",
                 "standin ZorvanAuthorizeService.checkToken",
                 "engagement ZorvanIDFAManager.checkIDFA false",
-                "standin ZorvanAnalytics.trackEvent sdk_initialized",
+                "analytics trackEvent sdk_initialized",
                 "log Zorvan sdk finish init",
                 "game.zorvanOnInitializeResult",
             }),
@@ -204,11 +204,11 @@ TEST_F(StartupTest, ARejectedStoredTokenSignsOutAndStartsTheSignInAgain) {
     EXPECT_EQ(timeline_->firstOutOfOrder({
                   "log Zorvan error: checkToken():  description-token is invalid, kode-12",
                   "standin ZorvanSentry.logout",
-                  "standin ZorvanAnalytics.trackEvent sdk_account_logout",
+                  "analytics trackEvent sdk_account_logout",
                   "standin ZorvanAuthorizeService.logout",
                   "standin ZorvanCrashReport.crashLog Zorvan: authorize",
                   "log Zorvan call authorize()",
-                  "standin ZorvanAnalytics.trackEvent sdk_call_authorize",
+                  "analytics trackEvent sdk_call_authorize",
                   c.signIn,
                   "game.zorvanOnLogout",
               }),
@@ -228,7 +228,7 @@ TEST_F(StartupTest, AnAcceptedStoredTokenTagsReportsWithTheAccountAndOtherErrors
     std::vector<std::string> expected;
   } cases[] = {
       {"account", std::nullopt, account,
-       {"standin ZorvanSentry.setAccountData 42", "standin ZorvanAnalytics.setUserGameId 42"}},
+       {"standin ZorvanSentry.setAccountData 42", "analytics setUserGameId 42"}},
       {"no account", std::nullopt, std::nullopt, {"log Zorvan error: getAccount() returned nil"}},
       {"server error", Error::make(500, "down"), std::nullopt, {"log Zorvan error: checkToken():  description-down, kode-500"}},
   };

@@ -12,6 +12,8 @@
 #include "support/screens/RecordingAuthorizeService.h"
 #include "support/ui/FakeBundle.h"
 #include "support/ui/UiFixture.h"
+#include "support/RecordingAnalytics.h"
+#include "support/facade/Timeline.h"
 #include "telemetry/analytics/ZorvanAnalytics.h"
 #include "support/NoTrackingIDFAManager.h"
 
@@ -74,7 +76,9 @@ class RouterFixture : public UiFixture {
     container_->registerService<ZorvanLoggerProtocol>([](Container&) { return std::make_shared<ZorvanLogger>(); });
     container_->registerService<ZorvanIDFAManagerProtocol>(
         [](Container&) { return std::make_shared<testing::NoTrackingIDFAManager>(); });
-    container_->registerService<ZorvanAnalytics>([](Container&) { return std::make_shared<ZorvanAnalytics>(); });
+    container_->registerService<ZorvanAnalytics>([calls = analyticsCalls_](Container&) {
+      return std::make_shared<RecordingAnalytics>([calls](const std::string& call) { calls->add(call); });
+    });
     container_->registerService<ZorvanAuthorizeServiceProtocol>([](Container&) {
       return std::make_shared<RecordingAuthorizeService>(std::make_shared<std::vector<std::string>>());
     });
@@ -91,7 +95,7 @@ class RouterFixture : public UiFixture {
 
   std::vector<std::string> events() const {
     std::vector<std::string> out;
-    for (const auto& call : StandInJournal::callsOf("ZorvanAnalytics")) {
+    for (const auto& call : analyticsCalls_->entries()) {
       if (call.rfind("trackEvent ", 0) == 0) out.push_back(call.substr(11));
     }
     return out;
@@ -104,6 +108,7 @@ class RouterFixture : public UiFixture {
     return screen ? screen->rootViewAs<V>() : nullptr;
   }
 
+  std::shared_ptr<Timeline> analyticsCalls_ = std::make_shared<Timeline>();
   std::shared_ptr<FakeBundle> bundle_;
   std::shared_ptr<FakeJsonConfig> config_;
   std::shared_ptr<MemoryStorage> storage_;

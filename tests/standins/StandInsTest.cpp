@@ -10,7 +10,6 @@
 #include "core/standin/StandInJournal.h"
 #include "support/NoTrackingIDFAManager.h"
 #include "support/RuntimeFixture.h"
-#include "telemetry/analytics/ZorvanAnalytics.h"
 
 namespace zorvan {
 namespace {
@@ -82,16 +81,26 @@ TEST_F(StandInsTest, SocialManagerFansOutInProviderOrderAndEachHolderSharesTheAd
   EXPECT_EQ(one.apple(), two.apple());
 }
 
-TEST_F(StandInsTest, AnalyticsStartRunsTheConsentCheckAndHearsItsReportOnTheMainQueue) {
-  container_->registerService<ZorvanAnalytics>([](Container&) { return std::make_shared<ZorvanAnalytics>(); });
-  auto analytics = container_->resolve<ZorvanAnalytics>();
-  analytics->initialize(true, nullptr);
-  EXPECT_TRUE(analytics->eulaAccepted());
-  EXPECT_THAT(StandInJournal::calls(), ElementsAre("ZorvanAnalytics.initialize true", "ZorvanIDFAManager.checkIDFA true",
-                                                   "ZorvanIDFAManager.initialize"));
+TEST_F(StandInsTest, TheConsentStandInRunsItsCheckAndReportsNoIdentifierOnTheMainQueue) {
+  struct Listener : ZorvanIDFAManagerDelegate {
+    void idfaManagerChangedIDFA(const Value&, const std::optional<Error>& e) override {
+      heard = true;
+      error = e;
+    }
+    bool heard = false;
+    std::optional<Error> error;
+  };
+  auto listener = std::make_shared<Listener>();
+  auto idfa = container_->resolve<ZorvanIDFAManagerProtocol>();
+  idfa->checkIDFA(true);
+  idfa->initialize(listener);
+  EXPECT_THAT(StandInJournal::calls(), ElementsAre("ZorvanIDFAManager.checkIDFA true", "ZorvanIDFAManager.initialize"));
+  EXPECT_FALSE(listener->heard);
   drainMain();
   // No tracking on this device: the report carries no identifier and code 10.
-  EXPECT_EQ(StandInJournal::calls().back(), "ZorvanAnalytics.idfaManagerChangedIDFA error 10");
+  ASSERT_TRUE(listener->heard);
+  ASSERT_TRUE(listener->error);
+  EXPECT_EQ(listener->error->code(), 10);
 }
 
 }  // namespace

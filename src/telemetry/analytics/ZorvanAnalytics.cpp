@@ -1,40 +1,213 @@
 #include "telemetry/analytics/ZorvanAnalytics.h"
 
+#include <zorvan/ZorvanDelegate.h>
+#include <zorvan/ZorvanVersion.h>
+
+#include "core/delegate/GameDelegate.h"
+#include "core/device/Device.h"
 #include "core/standin/StandInJournal.h"
+#include "platform/application/Application.h"
+#include "platform/runtime/Executor.h"
+#include "telemetry/analytics/PropertyListValues.h"
+#include "telemetry/analytics/ReceiptFilter.h"
 
 namespace zorvan {
+
 namespace {
 
-constexpr const char* kService = "ZorvanAnalytics";
-
-void record(const std::string& operation, const std::string& detail = {}) {
-  StandInJournal::record(kService, operation, detail);
-}
+constexpr const char* kInstalledKey = "analytics_installed";
 
 }  // namespace
 
-void ZorvanAnalytics::initialize(bool eulaAccepted, ConversionCallback) {
-  record("initialize", eulaAccepted ? "true" : "false");
+void ZorvanAnalytics::initialize(bool eulaAccepted, ConversionCallback onConversionData) {
+  {
+    std::lock_guard lock(stateMutex_);
+    onConversionData_ = std::move(onConversionData);
+  }
   idfaManager()->checkIDFA(eulaAccepted);
   eulaAccepted_.store(eulaAccepted);
+
+  Value base{{"sdk_version", kZorvanSdkVersion}, {"appsflyer_id", ""}};
+  if (auto bundleId = platform::Application::current()->bundleIdentifier()) base["bundle_id"] = *bundleId;
+  if (auto idfv = deviceId()) base["idfv"] = *idfv;
+  {
+    std::lock_guard lock(stateMutex_);
+    eventProperties_ = std::move(base);
+  }
   idfaManager()->initialize(shared_from_this());
+
+  auto projectId = jsonConfig_->getString("ZorvanAnalyticsProjectId");
+  {
+    std::lock_guard lock(stateMutex_);
+    analyticsProjectId_ = projectId && !projectId->empty() ? projectId : std::nullopt;
+  }
+  if (eulaAccepted) giveFirebaseTheDeviceId();
+
+  adjust()->initialize([weakSelf = weak_from_this()](const std::optional<Value>& attribution) {
+    if (auto self = weakSelf.lock()) self->conversionData(attribution);
+  });
+  tikTok()->initialize();
 }
 
-void ZorvanAnalytics::setUserGameId(std::int64_t userGameId) { record("setUserGameId", std::to_string(userGameId)); }
+void ZorvanAnalytics::setUserGameId(std::int64_t userGameId) {
+  const std::string text = std::to_string(userGameId);
+  {
+    std::lock_guard lock(stateMutex_);
+    if (eventProperties_) (*eventProperties_)["user_id"] = text;
+  }
+  analyticsFirebase()->setUserGameId(text);
+  tikTok()->setUserGameId(userGameId);
+}
+
+std::optional<Value> ZorvanAnalytics::eventProperties() const {
+  std::lock_guard lock(stateMutex_);
+  return eventProperties_;
+}
 
 void ZorvanAnalytics::trackEvent(const std::string& name, const std::optional<Value>& values) {
-  record("trackEvent", values && !values->empty() ? name + " " + values->dump() : name);
+  Job job;
+  {
+    std::lock_guard lock(stateMutex_);
+    if (!eventProperties_) return;
+    job.properties = *eventProperties_;
+  }
+  if (values) mergeKeepingExisting(job.properties, *values);
+  job.name = name;
+  job.consent = eulaAccepted_.load();
+  enqueue(std::move(job));
 }
 
 void ZorvanAnalytics::commerceEvents(const std::shared_ptr<ZorvanProduct>&, const std::shared_ptr<ZorvanPurchase>&,
                                      const std::optional<Value>&) {
-  record("commerceEvents");
+  // The store's product and purchase types arrive with the store billing.
+  StandInJournal::record("ZorvanAnalytics", "commerceEvents");
 }
 
-void ZorvanAnalytics::conversionData(const std::optional<Value>&) { record("conversionData"); }
+void ZorvanAnalytics::conversionData(const std::optional<Value>& data) {
+  const bool installed = storageData_->loadBool(kInstalledKey);
+  {
+    std::lock_guard lock(stateMutex_);
+    if (eventProperties_ && !eventProperties_->empty() && data) mergeKeepingExisting(*eventProperties_, *data);
+    if (install_ == Install::unknown) install_ = installed ? Install::delivered : Install::waitingForGame;
+    if (install_ != Install::waitingForGame || pendingAttribution_) return;
+    // The first attribution of the installation waits here until the game can hear it.
+    pendingAttribution_ = data.value_or(Value());
+  }
+  deliverPendingAttribution();
+}
+
+void ZorvanAnalytics::deliverPendingAttribution() {
+  {
+    std::lock_guard lock(stateMutex_);
+    if (install_ != Install::waitingForGame || !pendingAttribution_) return;
+  }
+  auto game = gameDelegate();
+  if (!game) return;
+  Value data;
+  {
+    std::lock_guard lock(stateMutex_);
+    if (install_ != Install::waitingForGame || !pendingAttribution_) return;
+    install_ = Install::delivering;
+    data = std::move(*pendingAttribution_);
+    pendingAttribution_.reset();
+  }
+  trackEvent("install");
+  game->zorvanOnGetAnalyticsWithConversionData(data);
+  // Only now: a process that ends before the game heard it delivers it at the next launch.
+  storageData_->saveBool(true, kInstalledKey);
+  std::lock_guard lock(stateMutex_);
+  install_ = Install::delivered;
+}
 
 void ZorvanAnalytics::idfaManagerChangedIDFA(const Value& values, const std::optional<Error>& error) {
-  record("idfaManagerChangedIDFA", error ? "error " + std::to_string(error->code()) : values.value("idfa", ""));
+  if (error) {
+    logger_->verboseError("didn't get IDFA", error);
+    return;
+  }
+  std::lock_guard lock(stateMutex_);
+  if (eventProperties_) mergeKeepingExisting(*eventProperties_, values);
+}
+
+void ZorvanAnalytics::enqueue(Job job) {
+  bool startDrain = false;
+  {
+    std::lock_guard lock(queueMutex_);
+    queue_.push_back(std::move(job));
+    startDrain = !draining_;
+    draining_ = true;
+  }
+  if (!startDrain) return;
+  // The drain keeps this object alive until the queue is empty.
+  platform::globalExecutor().post([self = shared_from_this()] { self->drain(); });
+}
+
+void ZorvanAnalytics::drain() {
+  for (;;) {
+    Job job;
+    {
+      std::lock_guard lock(queueMutex_);
+      if (queue_.empty()) {
+        draining_ = false;
+        idle_.notify_all();
+        return;
+      }
+      job = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    try {
+      process(job);
+    } catch (const std::exception& e) {
+      logger_->verboseError(std::string("analytics event ") + job.name + " not sent: " + e.what(), std::nullopt);
+    }
+  }
+}
+
+bool ZorvanAnalytics::waitUntilIdle(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(queueMutex_);
+  return idle_.wait_for(lock, timeout, [this] { return !draining_ && queue_.empty(); });
+}
+
+void ZorvanAnalytics::process(const Job& job) {
+  if (job.consent && connectionManager_->internetConnected()) {
+    flush();
+    send(job.name, job.properties);
+  } else {
+    buffer()->addValue(job.properties, job.name);
+  }
+  deliverPendingAttribution();
+}
+
+void ZorvanAnalytics::flush() {
+  auto buffered = buffer()->getValues();
+  if (!buffered) return;
+  for (const auto& [name, properties] : buffered->items()) send(name, properties);
+  if (eulaAccepted_.load()) giveFirebaseTheDeviceId();
+  buffer()->clear();
+}
+
+void ZorvanAnalytics::giveFirebaseTheDeviceId() {
+  auto firebase = analyticsFirebase();
+  if (auto id = deviceId()) firebase->setDeviceId(*id);
+  firebase->setAdid("");
+}
+
+void ZorvanAnalytics::send(const std::string& name, const Value& properties) {
+  analyticsFirebase()->logEvent(name, properties);
+  const Value shared = withoutReceipt(properties);
+  adjust()->trackEvent(name, shared);
+  tikTok()->trackEvent(name, shared);
+
+  Value body = properties;
+  body["from"] = "sdk";
+  std::optional<std::string> projectId;
+  {
+    std::lock_guard lock(stateMutex_);
+    projectId = analyticsProjectId_;
+  }
+  auto request = apiAnalytics_->track(projectId, deviceId(), name, adjust()->getAdid(), body);
+  request->execute([logger = logger_.get()](const std::shared_ptr<ZorvanModel>&, const std::optional<Error>& error) {
+    if (error) logger->verboseError("TrackEventTrackAnalytics error", error);
+  });
 }
 
 }  // namespace zorvan

@@ -1,15 +1,24 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include <zorvan/Value.h>
+#include <zorvan/ZorvanApiAnalyticsProtocol.h>
+#include <zorvan/ZorvanConnectionManagerProtocol.h>
 
+#include "core/config/ZorvanJsonConfigProtocol.h"
 #include "core/container/Lazy.h"
+#include "core/logging/ZorvanLoggerProtocol.h"
+#include "core/storage/ZorvanStorageDataProtocol.h"
 #include "telemetry/analytics/ZorvanAdjustProtocol.h"
 #include "telemetry/analytics/ZorvanAnalyticsBufferProtocol.h"
 #include "telemetry/analytics/ZorvanAnalyticsFirebaseProtocol.h"
@@ -21,26 +30,39 @@ namespace zorvan {
 class ZorvanProduct;
 class ZorvanPurchase;
 
-// The single entry for analytics events of the whole library.
-// Stand-in until the analytics work: it starts the tracking-consent check as the real service
-// does, keeps the consent flag, and only records events (in the stand-in journal) instead of
-// sending them to the sinks.
+// The single entry for analytics events of the whole library. An event is merged into the base
+// properties on the caller's thread and queued; one event at a time, in order, off the caller's
+// thread, it then goes to the four sinks (Firebase Analytics, Adjust, TikTok, the monitoring
+// service) when consent is given and the network is up, or else into the offline buffer, which is
+// sent first with the next event that goes out.
 class ZorvanAnalytics : public ZorvanIDFAManagerDelegate, public std::enable_shared_from_this<ZorvanAnalytics> {
  public:
   using ConversionCallback = std::function<void(const std::optional<Value>& data)>;
 
+  ZorvanAnalytics() = default;
+  ~ZorvanAnalytics() override = default;
+
   // Called once by the launch hook with the consent flag.
   virtual void initialize(bool eulaAccepted, ConversionCallback onConversionData);
   virtual void setUserGameId(std::int64_t userGameId);
+  // Any thread; never waits for the disk or the network. Dropped before initialize.
   virtual void trackEvent(const std::string& name, const std::optional<Value>& values = std::nullopt);
   virtual void commerceEvents(const std::shared_ptr<ZorvanProduct>& product,
                               const std::shared_ptr<ZorvanPurchase>& purchase, const std::optional<Value>& values);
+  // Adjust's attribution: merged into the base properties; the first one of the installation goes
+  // to the game (with the "install" event) once the game has set its delegate.
   virtual void conversionData(const std::optional<Value>& data);
   void idfaManagerChangedIDFA(const Value& values, const std::optional<Error>& error) override;
 
   // The consent flag; the router sets it when the player accepts the licence agreement.
   bool eulaAccepted() const { return eulaAccepted_.load(); }
   void setEulaAccepted(bool accepted) { eulaAccepted_.store(accepted); }
+
+  // The base properties; none before initialize.
+  std::optional<Value> eventProperties() const;
+  // Waits until every event tracked so far went to the sinks or the buffer (tests, benchmarks,
+  // the game's exit). False when the time ran out first.
+  bool waitUntilIdle(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   std::shared_ptr<ZorvanIDFAManagerProtocol> idfaManager() const { return idfaManager_.get(); }
   std::shared_ptr<ZorvanAdjustProtocol> adjust() const { return adjust_.get(); }
@@ -49,12 +71,45 @@ class ZorvanAnalytics : public ZorvanIDFAManagerDelegate, public std::enable_sha
   std::shared_ptr<ZorvanAnalyticsBufferProtocol> buffer() const { return buffer_.get(); }
 
  private:
-  std::atomic<bool> eulaAccepted_{false};
-  Lazy<ZorvanIDFAManagerProtocol> idfaManager_;
+  struct Job {
+    std::string name;
+    Value properties;
+    bool consent = false;
+  };
+
+  void enqueue(Job job);
+  void drain();
+  void process(const Job& job);
+  void flush();
+  void send(const std::string& name, const Value& properties);
+  void giveFirebaseTheDeviceId();
+  void deliverPendingAttribution();
+
+  Lazy<ZorvanJsonConfigProtocol> jsonConfig_;
+  Lazy<ZorvanStorageDataProtocol> storageData_;
   Lazy<ZorvanAdjustProtocol> adjust_;
-  Lazy<ZorvanTiktokProtocol> tikTok_;
+  Lazy<ZorvanApiAnalyticsProtocol> apiAnalytics_;
   Lazy<ZorvanAnalyticsFirebaseProtocol> analyticsFirebase_;
+  Lazy<ZorvanLoggerProtocol> logger_;
   Lazy<ZorvanAnalyticsBufferProtocol> buffer_;
+  Lazy<ZorvanIDFAManagerProtocol> idfaManager_;
+  Lazy<ZorvanConnectionManagerProtocol> connectionManager_;
+  Lazy<ZorvanTiktokProtocol> tikTok_;
+
+  std::atomic<bool> eulaAccepted_{false};
+
+  mutable std::mutex stateMutex_;  // guards the fields below; never held while calling out
+  std::optional<std::string> analyticsProjectId_;
+  std::optional<Value> eventProperties_;
+  ConversionCallback onConversionData_;
+  enum class Install { unknown, waitingForGame, delivering, delivered };
+  Install install_ = Install::unknown;
+  std::optional<Value> pendingAttribution_;
+
+  std::mutex queueMutex_;  // guards the queue and the drain flag
+  std::condition_variable idle_;
+  std::deque<Job> queue_;
+  bool draining_ = false;
 };
 
 }  // namespace zorvan

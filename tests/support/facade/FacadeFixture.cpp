@@ -8,6 +8,7 @@
 #include "platform/firebase/FirebaseApp.h"
 #include "platform/http/HttpClient.h"
 #include "support/facade/RecordingDiagnostics.h"
+#include "support/RecordingAnalytics.h"
 #include "support/facade/RecordingAuthorizeService.h"
 #include "support/facade/RecordingEngagement.h"
 #include "support/facade/RecordingRouter.h"
@@ -29,6 +30,7 @@ void FacadeFixture::SetUp() {
 }
 
 void FacadeFixture::TearDown() {
+  waitForAnalytics();
   // Answers still on their way would reach services of the next case.
   if (connection_) runUntil([&] { return connection_->inFlight() == 0; }, std::chrono::seconds(5));
   connection_.reset();
@@ -65,6 +67,7 @@ void FacadeFixture::startFacade(const Value& info) {
 }
 
 void FacadeFixture::restartFacade() {
+  waitForAnalytics();
   if (connection_) runUntil([&] { return connection_->inFlight() == 0; }, std::chrono::seconds(5));
   testing::resetFacade();
   facade_.reset();
@@ -93,6 +96,13 @@ void FacadeFixture::installServices() {
   container_->registerService<ZorvanLogCollector>([collector](Container&) { return collector; });
   container_->registerService<ZorvanAuthorizeServiceProtocol>(
       [](Container&) { return std::make_shared<RecordingAuthorizeService>(); });
+  container_->registerService<ZorvanAnalytics>([timeline = timeline_](Container&) {
+    return std::make_shared<RecordingAnalytics>([timeline](const std::string& call) { timeline->add("analytics " + call); });
+  });
+}
+
+void FacadeFixture::waitForAnalytics() {
+  if (auto analytics = container_ ? container_->resolveOptional<ZorvanAnalytics>() : nullptr) analytics->waitUntilIdle();
 }
 
 bool FacadeFixture::launch() { return ZorvanSDK::didFinishLaunchingWithOptions(*app_->application(), std::nullopt); }

@@ -39,6 +39,9 @@ class FacadeFixture : public RuntimeFixture {
   bool waitForInitializeResult();
   // initialize with the recording game, then waits for the result.
   bool initializeAndWait();
+  // Waits until the analytics handed on every event tracked so far (its entries are
+  // "analytics <call>" in the timeline as the calls arrive).
+  void waitForAnalytics();
 
   std::shared_ptr<Timeline> timeline_ = std::make_shared<Timeline>();
   std::shared_ptr<RecordingDelegate> game_;
