@@ -19,6 +19,7 @@ struct FakeRemoteConfig final : ZorvanConfigFirebaseProtocol {
     completion(std::nullopt);
   }
   std::optional<std::string> getString(const std::string& key) override {
+    ++reads;
     auto it = texts.find(key);
     if (it == texts.end()) return std::nullopt;
     return it->second;
@@ -31,6 +32,7 @@ struct FakeRemoteConfig final : ZorvanConfigFirebaseProtocol {
   std::map<std::string, std::string> texts;
   std::uint64_t generation = 0;
   int fetches = 0;
+  int reads = 0;
 };
 
 // A connection that records each request and lets the test answer it.

@@ -44,6 +44,8 @@ class ZorvanJsonConfigTest : public testing::RuntimeFixture {
       defaults_->set(ZorvanJsonConfig::kParameterSetKey, parameters);
     }
     bundle_->plist = plist;
+    // The property list is read once per process; a new one needs a new lookup object.
+    config_ = std::make_shared<ZorvanJsonConfig>();
   }
   std::optional<Value> storedParameters() { return defaults_->object(ZorvanJsonConfig::kParameterSetKey); }
 
@@ -176,7 +178,6 @@ TEST_F(ZorvanJsonConfigTest, RemoteTextsAreParsedByTheTypedGetters) {
 }
 
 TEST_F(ZorvanJsonConfigTest, DevelopmentModeFollowsItsKey) {
-  ZorvanConfig config(config_);
   const struct {
     Value plist;
     bool devMode;
@@ -191,8 +192,54 @@ TEST_F(ZorvanJsonConfigTest, DevelopmentModeFollowsItsKey) {
   };
   for (const auto& c : cases) {
     given({}, Value::object(), c.plist);
-    EXPECT_EQ(config.isDevMode(), c.devMode) << c.plist.dump();
+    EXPECT_EQ(ZorvanConfig(config_).isDevMode(), c.devMode) << c.plist.dump();
   }
+}
+
+TEST_F(ZorvanJsonConfigTest, ALookupSeesANewParameterSetOrRemoteValueAtOnceAndRereadsNothingElse) {
+  given({}, Value{{"Level", 1}}, Value{{"ZorvanSkinName", "plist"}});
+  EXPECT_EQ(config_->getInteger("ZorvanLevel", -1), 1);
+  EXPECT_EQ(config_->getString("ZorvanSkinName", ""), "plist");
+  const int reads = remote_->reads;
+  EXPECT_EQ(config_->getInteger("ZorvanLevel", -1), 1);
+  EXPECT_FALSE(config_->getObject("ZorvanMissing"));
+  EXPECT_FALSE(config_->getObject("ZorvanMissing"));
+  EXPECT_EQ(remote_->reads, reads + 4) << "a repeated lookup asks the sources again";
+
+  defaults_->set("unrelated", 5);  // another write: the same parameter set
+  EXPECT_EQ(config_->getInteger("ZorvanLevel", -1), 1);
+  EXPECT_EQ(remote_->reads, reads + 4);
+
+  defaults_->set(ZorvanJsonConfig::kParameterSetKey, Value{{"Level", 2}});
+  EXPECT_EQ(config_->getInteger("ZorvanLevel", -1), 2);
+  defaults_->remove(ZorvanJsonConfig::kParameterSetKey);
+  EXPECT_EQ(config_->getInteger("ZorvanLevel", -1), -1);
+  remote_->set("Level", "3");
+  EXPECT_EQ(config_->getInteger("ZorvanLevel", -1), 3);
+  EXPECT_EQ(config_->getString("ZorvanSkinName", ""), "plist");
+}
+
+TEST_F(ZorvanJsonConfigTest, AFetchedSetNestedTooDeepIsAnErrorAndTheStoredOneStays) {
+  const auto nested = [](int depth) {
+    Value value = 1;
+    for (int i = 0; i < depth; ++i) value = Value{{"k", std::move(value)}};
+    return value;
+  };
+  for (int depth : {300, 200'000}) {
+    SCOPED_TRACE(depth);
+    connection_->requests.clear();
+    given({}, Value{{"ZorvanSkinName", "kept"}}, Value{{"ZorvanAppConfig", "MyGame"}});
+    std::vector<std::optional<Error>> completions;
+    config_->fetch([&](const std::optional<Error>& error) { completions.push_back(error); });
+    ASSERT_EQ(connection_->requests.size(), 1u);
+    connection_->requests[0].result(Value{{"ZorvanSkinName", "new"}, {"deep", nested(depth)}}, std::nullopt);
+    ASSERT_EQ(completions.size(), 1u);
+    ASSERT_TRUE(completions[0]);
+    EXPECT_EQ(completions[0]->domain(), kZorvanErrorDomain);
+    EXPECT_EQ(config_->getString("ZorvanSkinName"), "kept");
+    EXPECT_EQ(storedParameters(), (Value{{"ZorvanSkinName", "kept"}}));
+  }
+  EXPECT_TRUE(log_->contains("the parameter set is nested deeper than"));
 }
 
 TEST_F(ZorvanJsonConfigTest, AFetchReplacesTheParameterSetWholeAndDropsNulls) {

@@ -4,6 +4,9 @@
 
 #include "core/settings/ServiceAddresses.h"
 #include "core/storage/ValueReading.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/json/BoundedJson.h"
+#include "platform/log/LogSink.h"
 #include "platform/text/DecimalNumber.h"
 #include "platform/url/PercentEncoding.h"
 
@@ -13,7 +16,7 @@ namespace {
 
 constexpr const char* kPrefix = "Zorvan";
 constexpr const char* kOldPrefix = "Tarvo";
-constexpr int kMaxNesting = 256;
+constexpr std::size_t kMaxMemoKeys = 4096;
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
   for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -23,14 +26,14 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 }
 
 // A null has no stored form; in the parameter set it counts as absent.
-void dropNulls(Value& value, int depth) {
-  if (depth > kMaxNesting) return;
+// Only for values within the nesting limit.
+void dropNulls(Value& value) {
   if (value.is_object()) {
     for (auto it = value.begin(); it != value.end();) {
       if (it->is_null()) {
         it = value.erase(it);
       } else {
-        dropNulls(*it, depth + 1);
+        dropNulls(*it);
         ++it;
       }
     }
@@ -38,7 +41,7 @@ void dropNulls(Value& value, int depth) {
     Value kept = Value::array();
     for (auto& item : value) {
       if (item.is_null()) continue;
-      dropNulls(item, depth + 1);
+      dropNulls(item);
       kept.push_back(std::move(item));
     }
     value = std::move(kept);
@@ -63,32 +66,79 @@ void complete(const ZorvanJsonConfigProtocol::FetchCompletion& completion, const
 
 ZorvanJsonConfig::ZorvanJsonConfig() : sources_(std::make_shared<Sources>()) {}
 
-std::optional<Value> ZorvanJsonConfig::getObjectConfig(const std::string& key) {
+template <class Read>
+auto ZorvanJsonConfig::withResolved(const std::string& key, Read&& read) {
+  // Both counts are read before the parameter set, so a memo is never tagged newer than its source.
+  const std::uint64_t remote = sources_->configFirebase->valuesGeneration();
+  const std::uint64_t defaults = sources_->storageData->defaultsChangeCount();
+  {
+    std::lock_guard lock(memoMutex_);
+    if (memoValid_ && memoRemote_ == remote && memoDefaults_ == defaults) {
+      auto it = memo_.find(key);
+      if (it != memo_.end()) return read(it->second ? &*it->second : nullptr);
+    }
+  }
+  auto parameters = sources_->storageData->sharedDictionary(kParameterSetKey);
+  {
+    std::lock_guard lock(memoMutex_);
+    if (!memoValid_ || memoRemote_ != remote || memoParameters_ != parameters) {
+      memo_.clear();
+      memoParameters_ = parameters;
+      memoRemote_ = remote;
+      memoValid_ = true;
+    }
+    memoDefaults_ = defaults;
+    // User defaults moved but the parameter set is the same: what was resolved still holds.
+    auto it = memo_.find(key);
+    if (it != memo_.end()) return read(it->second ? &*it->second : nullptr);
+  }
+  std::optional<Value> found = resolve(key, parameters.get());
+  std::lock_guard lock(memoMutex_);
+  // Kept only when no newer state replaced the one it was resolved from; keys come from code, but
+  // a caller making them up must not grow the memo without end.
+  if (memoRemote_ == remote && memoParameters_ == parameters && memo_.size() < kMaxMemoKeys) {
+    auto [it, added] = memo_.emplace(key, std::move(found));
+    return read(it->second ? &*it->second : nullptr);
+  }
+  return read(found ? &*found : nullptr);
+}
+
+std::optional<Value> ZorvanJsonConfig::resolveOneSpelling(const std::string& key, const Value* parameters) {
   if (auto remote = sources_->configFirebase->getString(key); remote && !remote->empty()) return Value(*remote);
-  if (auto parameters = sources_->storageData->loadDictionary(kParameterSetKey)) {
+  if (parameters) {
     auto it = parameters->find(key);
-    if (it != parameters->end() && !it->is_null()) return std::move(*it);
+    if (it != parameters->end() && !it->is_null()) return *it;
   }
   return sources_->bundle->object(key);
 }
 
-std::optional<Value> ZorvanJsonConfig::getObject(const std::string& key) {
-  if (auto value = getObjectConfig(key)) return value;
+std::optional<Value> ZorvanJsonConfig::resolve(const std::string& key, const Value* parameters) {
+  if (auto value = resolveOneSpelling(key, parameters)) return value;
   if (key.rfind(kPrefix, 0) != 0) return std::nullopt;
   const std::string bare = replaceAll(key, kPrefix, "");
-  if (auto value = getObjectConfig(bare)) return value;
-  if (auto value = getObjectConfig(replaceAll(key, kPrefix, kOldPrefix))) return value;
+  if (auto value = resolveOneSpelling(bare, parameters)) return value;
+  if (auto value = resolveOneSpelling(replaceAll(key, kPrefix, kOldPrefix), parameters)) return value;
   // Last, the lower-camel-case form of the bare key: ZorvanClientId is also found as clientId.
   if (bare.empty() || bare[0] < 'A' || bare[0] > 'Z') return std::nullopt;
   std::string camel = bare;
   camel[0] = static_cast<char>(camel[0] - 'A' + 'a');
-  return getObjectConfig(camel);
+  return resolveOneSpelling(camel, parameters);
+}
+
+std::optional<Value> ZorvanJsonConfig::getObjectConfig(const std::string& key) {
+  auto parameters = sources_->storageData->sharedDictionary(kParameterSetKey);
+  return resolveOneSpelling(key, parameters.get());
+}
+
+std::optional<Value> ZorvanJsonConfig::getObject(const std::string& key) {
+  return withResolved(key, [](const Value* value) { return value ? std::optional<Value>(*value) : std::nullopt; });
 }
 
 std::optional<std::string> ZorvanJsonConfig::getString(const std::string& key) {
-  auto value = getObject(key);
-  if (!value || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
+  return withResolved(key, [](const Value* value) -> std::optional<std::string> {
+    if (!value || !value->is_string()) return std::nullopt;
+    return value->get<std::string>();
+  });
 }
 
 std::string ZorvanJsonConfig::getString(const std::string& key, const std::string& defaultValue) {
@@ -96,51 +146,58 @@ std::string ZorvanJsonConfig::getString(const std::string& key, const std::strin
 }
 
 std::int64_t ZorvanJsonConfig::getInteger(const std::string& key, std::int64_t defaultValue) {
-  auto value = getObject(key);
-  if (!value) return defaultValue;
-  if (value->is_string()) return wholeNumberFromText(value->get_ref<const std::string&>()).value_or(defaultValue);
-  return truncatedInt64(*value).value_or(defaultValue);
+  return withResolved(key, [&](const Value* value) {
+    if (!value) return defaultValue;
+    if (value->is_string()) return wholeNumberFromText(value->get_ref<const std::string&>()).value_or(defaultValue);
+    return truncatedInt64(*value).value_or(defaultValue);
+  });
 }
 
 std::optional<Value> ZorvanJsonConfig::getArray(const std::string& key) {
-  auto value = getObject(key);
-  if (!value) return std::nullopt;
-  if (value->is_array()) return value;
-  if (!value->is_string() || value->get_ref<const std::string&>().empty()) return std::nullopt;
-  const std::string& text = value->get_ref<const std::string&>();
-  Value items = Value::array();
-  std::size_t start = 0;
-  for (auto comma = text.find(','); comma != std::string::npos; comma = text.find(',', start)) {
-    items.push_back(text.substr(start, comma - start));
-    start = comma + 1;
-  }
-  items.push_back(text.substr(start));
-  return items;
+  return withResolved(key, [](const Value* value) -> std::optional<Value> {
+    if (!value) return std::nullopt;
+    if (value->is_array()) return *value;
+    if (!value->is_string() || value->get_ref<const std::string&>().empty()) return std::nullopt;
+    const std::string& text = value->get_ref<const std::string&>();
+    Value items = Value::array();
+    std::size_t start = 0;
+    for (auto comma = text.find(','); comma != std::string::npos; comma = text.find(',', start)) {
+      items.push_back(text.substr(start, comma - start));
+      start = comma + 1;
+    }
+    items.push_back(text.substr(start));
+    return items;
+  });
 }
 
 std::optional<Value> ZorvanJsonConfig::getDictionary(const std::string& key) {
-  auto value = getObject(key);
-  if (!value || !value->is_object()) return std::nullopt;
-  return value;
+  return withResolved(key, [](const Value* value) -> std::optional<Value> {
+    if (!value || !value->is_object()) return std::nullopt;
+    return *value;
+  });
 }
 
 bool ZorvanJsonConfig::getBool(const std::string& key) { return getBool(key, false); }
 
 bool ZorvanJsonConfig::getBool(const std::string& key, bool defaultValue) {
-  auto value = getObject(key);
-  if (!value) return defaultValue;
-  if (value->is_string()) return boolFromText(value->get_ref<const std::string&>());
-  auto number = doubleOf(*value);
-  return number ? *number != 0 : defaultValue;
+  return withResolved(key, [&](const Value* value) {
+    if (!value) return defaultValue;
+    if (value->is_string()) return boolFromText(value->get_ref<const std::string&>());
+    auto number = doubleOf(*value);
+    return number ? *number != 0 : defaultValue;
+  });
 }
 
 double ZorvanJsonConfig::getNumber(const std::string& key, double defaultValue) {
-  auto value = getObject(key);
-  if (!value) return defaultValue;
-  if (value->is_string()) return platform::parseDecimalNumber(value->get_ref<const std::string&>()).value_or(defaultValue);
-  // An overflowed number is no usable A/B value.
-  auto number = doubleOf(*value);
-  return number && std::isfinite(*number) ? *number : defaultValue;
+  return withResolved(key, [&](const Value* value) {
+    if (!value) return defaultValue;
+    if (value->is_string()) {
+      return platform::parseDecimalNumber(value->get_ref<const std::string&>()).value_or(defaultValue);
+    }
+    // An overflowed number is no usable A/B value.
+    auto number = doubleOf(*value);
+    return number && std::isfinite(*number) ? *number : defaultValue;
+  });
 }
 
 std::string ZorvanJsonConfig::checkJsonWithString(const std::string& key, const std::string& defaultValue) {
@@ -155,10 +212,11 @@ std::optional<Value> ZorvanJsonConfig::checkJsonWithDictionary(const std::string
 
 bool ZorvanJsonConfig::checkJsonWithBool(const std::string& key, bool defaultValue) {
   // Texts are read by the text rule and booleans as themselves; numbers give the default.
-  auto value = getObject(key);
-  if (value && value->is_string()) return boolFromText(value->get_ref<const std::string&>());
-  if (value && value->is_boolean()) return value->get<bool>();
-  return defaultValue;
+  return withResolved(key, [&](const Value* value) {
+    if (value && value->is_string()) return boolFromText(value->get_ref<const std::string&>());
+    if (value && value->is_boolean()) return value->get<bool>();
+    return defaultValue;
+  });
 }
 
 std::optional<std::string> ZorvanJsonConfig::appConfigName() { return parameterSetName(*sources_->bundle); }
@@ -181,12 +239,20 @@ void ZorvanJsonConfig::fetchServerParams(const std::shared_ptr<Sources>& sources
   sources->connection->execute(
       address, std::nullopt, std::nullopt, "GET",
       [sources, completion](const std::optional<Value>& dictionary, const std::optional<Error>& error) {
-        if (!error && dictionary && dictionary->is_object()) {
-          Value parameters = *dictionary;
-          dropNulls(parameters, 0);
-          sources->storageData->saveDictionary(parameters, kParameterSetKey);
-        }
-        complete(completion, error);
+        if (error || !dictionary || !dictionary->is_object()) return complete(completion, error);
+        const auto refused = [&] {
+          const std::string reason = "the parameter set is nested deeper than " +
+                                     std::to_string(platform::kMaxNestingDepth) + " levels; the stored one is kept";
+          platform::logSink()->write(platform::LogLevel::error, "Zorvan error: " + reason);
+          complete(completion, Error(kZorvanErrorDomain, -1, Value{{kLocalizedDescriptionKey, reason}}));
+        };
+        // Checked without recursion before anything walks or copies it.
+        if (!platform::withinNestingLimit(*dictionary)) return refused();
+        Value parameters = *dictionary;
+        dropNulls(parameters);
+        if (!platform::hasStoredForm(parameters)) return refused();
+        sources->storageData->saveDictionary(parameters, kParameterSetKey);
+        complete(completion, std::nullopt);
       });
 }
 

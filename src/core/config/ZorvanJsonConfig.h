@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include <zorvan/ZorvanHttpConnectionProtocol.h>
 
@@ -12,8 +15,10 @@
 
 namespace zorvan {
 
-// Configuration lookup over three sources, asked afresh on every call: the remote configuration
-// (a non-empty text), the downloaded parameter set in user defaults, the application's property list.
+// Configuration lookup over three sources: the remote configuration (a non-empty text), the
+// downloaded parameter set in user defaults, the application's property list. A lookup is called
+// from the game's frame loop, so each key's resolution (every spelling, every source) is kept until
+// the remote values or user defaults change; the stored parameter set is read in place, never copied.
 class ZorvanJsonConfig final : public ZorvanJsonConfigProtocol {
  public:
   // The user-defaults key of the downloaded parameter set.
@@ -43,6 +48,13 @@ class ZorvanJsonConfig final : public ZorvanJsonConfigProtocol {
   std::optional<std::string> appConfigName();
 
  private:
+  // Runs read on the key's resolved value (none: nowhere), under the memo's lock; read must not
+  // call out.
+  template <class Read>
+  auto withResolved(const std::string& key, Read&& read);
+  std::optional<Value> resolve(const std::string& key, const Value* parameters);
+  std::optional<Value> resolveOneSpelling(const std::string& key, const Value* parameters);
+
   // Collaborators, resolved on first use. Shared with fetches still under way.
   struct Sources {
     Lazy<ZorvanHttpConnectionProtocol> connection;
@@ -54,6 +66,15 @@ class ZorvanJsonConfig final : public ZorvanJsonConfigProtocol {
                                 FetchCompletion completion);
 
   const std::shared_ptr<Sources> sources_;
+
+  // The resolutions of one state of the sources: the remote values' generation and the stored
+  // parameter set (checked by identity when user defaults moved).
+  std::mutex memoMutex_;
+  bool memoValid_ = false;
+  std::uint64_t memoRemote_ = 0;
+  std::uint64_t memoDefaults_ = 0;
+  std::shared_ptr<const Value> memoParameters_;
+  std::unordered_map<std::string, std::optional<Value>> memo_;
 };
 
 }  // namespace zorvan

@@ -121,6 +121,21 @@ std::optional<Value> ZorvanStorageData::loadDictionary(const std::string& key) {
   return value;
 }
 
+std::shared_ptr<const Value> ZorvanStorageData::sharedDictionary(const std::string& key) {
+  auto value = defaults()->sharedObject(key);
+  return value && value->is_object() ? value : nullptr;
+}
+
+std::uint64_t ZorvanStorageData::defaultsChangeCount() {
+  // Asked on every configuration lookup: no lock once the store is known (it never changes after).
+  auto* known = knownDefaults_.load(std::memory_order_acquire);
+  if (!known) {
+    known = defaults().get();
+    knownDefaults_.store(known, std::memory_order_release);
+  }
+  return known->changeCount();
+}
+
 std::optional<Value> ZorvanStorageData::loadArray(const std::string& key) {
   auto value = load(key);
   if (!value || !value->is_array()) return std::nullopt;

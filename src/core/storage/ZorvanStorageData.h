@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -44,6 +45,8 @@ class ZorvanStorageData final : public ZorvanStorageDataProtocol {
   std::optional<ZorvanToken> loadTokenFromDefaults() override;
   void saveAccountDataToDefaults(const std::optional<ZorvanAccountData>& account) override;
   std::optional<ZorvanAccountData> loadAccountDataFromDefaults() override;
+  std::shared_ptr<const Value> sharedDictionary(const std::string& key) override;
+  std::uint64_t defaultsChangeCount() override;
 
  private:
   std::shared_ptr<platform::UserDefaults> defaults();
@@ -54,6 +57,7 @@ class ZorvanStorageData final : public ZorvanStorageDataProtocol {
   std::mutex mutex_;
   std::shared_ptr<platform::UserDefaults> defaults_;
   std::shared_ptr<platform::SecureStore> secureStore_;
+  std::atomic<platform::UserDefaults*> knownDefaults_{nullptr};  // defaults_, once set
 };
 
 }  // namespace zorvan

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -36,6 +38,18 @@ class ZorvanStorageDataProtocol {
   virtual std::optional<ZorvanToken> loadTokenFromDefaults() = 0;
   virtual void saveAccountDataToDefaults(const std::optional<ZorvanAccountData>& account) = 0;
   virtual std::optional<ZorvanAccountData> loadAccountDataFromDefaults() = 0;
+
+  // For readers that keep what they read (configuration lookup): the stored dictionary without a
+  // copy, and a count that moves with every write to user defaults. By default each read copies
+  // and the count always moves, so nothing is kept.
+  virtual std::shared_ptr<const Value> sharedDictionary(const std::string& key) {
+    auto value = loadDictionary(key);
+    return value ? std::make_shared<const Value>(std::move(*value)) : nullptr;
+  }
+  virtual std::uint64_t defaultsChangeCount() {
+    static std::atomic<std::uint64_t> unknown{0};
+    return unknown.fetch_add(1) + 1;
+  }
 };
 
 }  // namespace zorvan

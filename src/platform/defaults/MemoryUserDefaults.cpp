@@ -3,17 +3,24 @@
 namespace zorvan::platform {
 
 std::optional<Value> MemoryUserDefaults::object(const std::string& key) const {
+  auto found = sharedObject(key);
+  if (!found) return std::nullopt;
+  return *found;
+}
+
+std::shared_ptr<const Value> MemoryUserDefaults::sharedObject(const std::string& key) const {
   std::lock_guard lock(mutex_);
   auto it = values_.find(key);
-  if (it == values_.end()) return std::nullopt;
-  return it->second;
+  return it == values_.end() ? nullptr : it->second;
 }
 
 bool MemoryUserDefaults::set(const std::string& key, Value value) {
   if (!acceptForStorage(key, value)) return false;
+  auto shared = std::make_shared<const Value>(std::move(value));
   std::lock_guard lock(mutex_);
-  values_[key] = std::move(value);
+  values_[key] = std::move(shared);
   ++writes_;
+  noteChange();
   return true;
 }
 
@@ -21,6 +28,7 @@ void MemoryUserDefaults::remove(const std::string& key) {
   std::lock_guard lock(mutex_);
   values_.erase(key);
   ++writes_;
+  noteChange();
 }
 
 bool MemoryUserDefaults::synchronize() { return true; }

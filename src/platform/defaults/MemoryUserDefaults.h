@@ -12,6 +12,7 @@ namespace zorvan::platform {
 class MemoryUserDefaults final : public UserDefaults {
  public:
   std::optional<Value> object(const std::string& key) const override;
+  std::shared_ptr<const Value> sharedObject(const std::string& key) const override;
   bool set(const std::string& key, Value value) override;
   void remove(const std::string& key) override;
   bool synchronize() override;
@@ -21,7 +22,7 @@ class MemoryUserDefaults final : public UserDefaults {
 
  private:
   mutable std::mutex mutex_;
-  std::map<std::string, Value> values_;
+  std::map<std::string, std::shared_ptr<const Value>> values_;
   int writes_ = 0;
 };
 

@@ -152,14 +152,15 @@ bool SqliteUserDefaults::isPersistent() const {
 }
 
 std::optional<Value> SqliteUserDefaults::object(const std::string& key) const {
-  Shared found;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = values_.find(key);
-    if (it == values_.end()) return std::nullopt;
-    found = it->second;
-  }
+  Shared found = sharedObject(key);
+  if (!found) return std::nullopt;
   return *found;  // copied outside the lock
+}
+
+std::shared_ptr<const Value> SqliteUserDefaults::sharedObject(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  auto it = values_.find(key);
+  return it == values_.end() ? nullptr : it->second;
 }
 
 bool SqliteUserDefaults::set(const std::string& key, Value value) {
@@ -169,6 +170,7 @@ bool SqliteUserDefaults::set(const std::string& key, Value value) {
     std::lock_guard lock(mutex_);
     values_[key] = shared;
     enqueueLocked({key, std::move(shared)});
+    noteChange();
   }
   wake_.notify_one();
   return true;
@@ -179,6 +181,7 @@ void SqliteUserDefaults::remove(const std::string& key) {
     std::lock_guard lock(mutex_);
     values_.erase(key);
     enqueueLocked({key, nullptr});
+    noteChange();
   }
   wake_.notify_one();
 }

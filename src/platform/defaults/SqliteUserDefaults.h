@@ -40,6 +40,7 @@ class SqliteUserDefaults final : public UserDefaults {
   SqliteUserDefaults& operator=(const SqliteUserDefaults&) = delete;
 
   std::optional<Value> object(const std::string& key) const override;
+  std::shared_ptr<const Value> sharedObject(const std::string& key) const override;
   bool set(const std::string& key, Value value) override;
   void remove(const std::string& key) override;
   bool synchronize() override;

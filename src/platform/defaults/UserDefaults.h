@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,12 +18,24 @@ class UserDefaults {
   virtual ~UserDefaults() = default;
 
   virtual std::optional<Value> object(const std::string& key) const = 0;
+  // The stored value itself, without a copy: it is never changed in place (a write replaces it).
+  virtual std::shared_ptr<const Value> sharedObject(const std::string& key) const = 0;
+  // A count of the writes and removals so far: a reader that keeps something it read may keep it
+  // while the count has not moved. Never blocks.
+  std::uint64_t changeCount() const { return changes_.load(std::memory_order_acquire); }
   // Stores the value; a value with no stored form is refused (logged) and false answered.
   virtual bool set(const std::string& key, Value value) = 0;
   virtual void remove(const std::string& key) = 0;
   // Returns once every earlier write is on disk; false when one of the writes since the
   // previous call could not be stored.
   virtual bool synchronize() = 0;
+
+ protected:
+  // Called by the implementations after each change is visible to readers.
+  void noteChange() { changes_.fetch_add(1, std::memory_order_acq_rel); }
+
+ private:
+  std::atomic<std::uint64_t> changes_{0};
 };
 
 // Whether the value can be stored: no null anywhere inside, and not nested absurdly deep.
