@@ -3,9 +3,12 @@
 // XDG_DATA_HOME, ZORVAN_SETTINGS) and reads the files it leaves behind.
 //
 //   zorvan_test_child capture <step>...   steps: out:<text> err:<text> cout:<text> raw:<text> thread:<text>
+//   zorvan_test_child store <count> exit|terminate   writes count user defaults and one secure entry, then
+//                                                    returns from main, or runs the termination hook and ends at once
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -14,6 +17,8 @@
 #include <zorvan/ZorvanSDK.h>
 
 #include "platform/application/Application.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/secure/SecureStore.h"
 #include "platform/http/HttpClient.h"
 
 namespace {
@@ -54,6 +59,16 @@ int main(int argc, char** argv) {
 
   if (mode == "capture") {
     for (int i = 2; i < argc; ++i) write(argv[i]);
+  } else if (mode == "store" && argc == 4) {
+    const int count = std::stoi(argv[2]);
+    auto defaults = zorvan::platform::standardUserDefaults();
+    for (int i = 0; i < count; ++i) defaults->set("key" + std::to_string(i), i);
+    zorvan::platform::standardSecureStore()->write("session_token", "token-" + std::to_string(count));
+    if (std::string(argv[3]) == "terminate") {
+      zorvan::ZorvanSDK::sceneWillTerminate();
+      std::_Exit(0);  // no exit handlers: only the hook may have written
+    }
+    return 0;
   } else {
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;

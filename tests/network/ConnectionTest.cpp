@@ -264,6 +264,8 @@ TEST_F(ConnectionTest, UnreadableUploadFileReportsTheReadError) {
   EXPECT_EQ(outcome.error->code(), ENOENT);
   EXPECT_TRUE(log_->contains("Zorvan error:  description-could not read /nonexistent/zorvan/log.txt"));
   EXPECT_TRUE(emulator_.requests().empty());
+  // The request line is logged only once the file is open and the request under way.
+  EXPECT_FALSE(log_->contains("/account/api/mobile_log"));
 }
 
 TEST_F(ConnectionTest, DroppedConnectionIsATransportFailureAndTheConnectionStaysUsable) {

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <set>
 
 #include "emulator/Emulator.h"
 #include "platform/http/ContentType.h"
@@ -112,6 +119,101 @@ TEST_F(HttpClientTest, CancelCompletesOnceAndShutdownDrops) {
   bool failedAtOnce = false;
   client_->send(get("/geoip"), [&](HttpResult r) { failedAtOnce = std::holds_alternative<HttpFailure>(r); });
   EXPECT_TRUE(failedAtOnce);
+}
+
+// The established client-side sockets of this process's network namespace to the port.
+int establishedConnectionsTo(int port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the header
+  int count = 0;
+  char remote[64];
+  unsigned state = 0;
+  while (std::getline(table, line)) {
+    if (std::sscanf(line.c_str(), "%*d: %*s %63s %x", remote, &state) != 2) continue;
+    const char* colon = std::strchr(remote, ':');
+    if (colon && std::stoi(colon + 1, nullptr, 16) == port && state == 1) ++count;
+  }
+  return count;
+}
+
+TEST_F(HttpClientTest, ABurstStaysWithinTheConnectionCapsAndKeepsFewIdleConnections) {
+  CurlHttpClient::Options options;
+  options.maxConnectionsPerHost = 3;
+  options.maxConnections = 3;
+  options.maxIdleConnections = 1;
+  CurlHttpClient capped(options);
+  emulator_.setFault("/slow", Fault::delayed(std::chrono::milliseconds(20)));
+  constexpr int kRequests = 40;
+  std::atomic<int> answered{0};
+  std::atomic<int> mostOpen{0};
+  std::promise<void> all;
+  for (int i = 0; i < kRequests; ++i) {
+    capped.send(get("/slow"), [&](HttpResult r) {
+      // Sampled at every completion: the connections open at that moment.
+      const int open = establishedConnectionsTo(emulator_.port());
+      for (int seen = mostOpen; open > seen && !mostOpen.compare_exchange_weak(seen, open);) {
+      }
+      if (std::holds_alternative<HttpResponse>(r) && ++answered == kRequests) all.set_value();
+    });
+  }
+  ASSERT_EQ(all.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready) << answered.load();
+  EXPECT_GE(mostOpen.load(), 1);
+  EXPECT_LE(mostOpen.load(), 3) << "connections open at once";
+  // Connections past the idle limit are closed as their transfers end.
+  EXPECT_LE(establishedConnectionsTo(emulator_.port()), 1);
+}
+
+TEST_F(HttpClientTest, AClientReleasedByItsOwnCompletionEndsItsWorkerCleanly) {
+  auto client = std::make_shared<CurlHttpClient>();
+  std::promise<void> released;
+  client->send(get("/geoip"), [&client, &released](HttpResult) {
+    client.reset();  // the last owner: the client is destroyed on its own worker thread
+    released.set_value();
+  });
+  ASSERT_EQ(released.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_FALSE(client);
+}
+
+TEST_F(HttpClientTest, AFormFileIsStreamedUpToItsCapAndARefusedOneIsNeverSent) {
+  CurlHttpClient::Options options;
+  options.maxUploadBytes = 1000;
+  CurlHttpClient capped(options);
+  const auto dir = std::filesystem::temp_directory_path() / ("zorvan-upload-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const struct {
+    std::size_t size;
+    bool sent;
+  } cases[] = {{1000, true}, {1001, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string path = (dir / ("f" + std::to_string(c.size))).string();
+    std::ofstream(path) << std::string(c.size, 'a');
+    HttpRequest request = get("/account/api/mobile_log");
+    request.method = "POST";
+    HttpFormPart part;
+    part.name = "file";
+    part.fileName = "file";
+    part.filePath = path;
+    request.formParts.push_back(part);
+    bool started = false;
+    request.onStarted = [&] { started = true; };
+    const auto before = emulator_.requests().size();
+    auto result = send(std::move(request), capped);
+    EXPECT_EQ(started, c.sent);
+    EXPECT_EQ(emulator_.requests().size(), before + (c.sent ? 1 : 0));
+    if (c.sent) {
+      ASSERT_TRUE(std::holds_alternative<HttpResponse>(result));
+      const auto* file = emulator_.requests().back().part("file");
+      ASSERT_TRUE(file);
+      EXPECT_EQ(file->data, std::string(c.size, 'a'));
+    } else {
+      ASSERT_TRUE(std::holds_alternative<HttpFailure>(result));
+      EXPECT_EQ(std::get<HttpFailure>(result).kind, HttpFailure::Kind::fileRead);
+      EXPECT_EQ(std::get<HttpFailure>(result).errorNumber, EFBIG);
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ContentTypeTest, TheAnswersMimeTypeIsMatchedWithoutCaseOrParameters) {

@@ -1,13 +1,17 @@
 #include "core/standin/StandInJournal.h"
 
+#include <deque>
 #include <mutex>
 
 namespace zorvan {
 namespace {
 
+// The newest calls kept; older ones are let go, so a long session cannot grow it without end.
+constexpr std::size_t kKeptCalls = 10'000;
+
 struct Journal {
   std::mutex mutex;
-  std::vector<std::string> calls;
+  std::deque<std::string> calls;
   std::function<void(const std::string&)> listener;
 };
 
@@ -19,6 +23,13 @@ Journal& journal() {
 }  // namespace
 
 void StandInJournal::record(const std::string& service, const std::string& operation, const std::string& detail) {
+#ifndef ZORVAN_STANDIN_JOURNAL
+  // Left out of release builds: nothing reads it there.
+  (void)service;
+  (void)operation;
+  (void)detail;
+  return;
+#else
   std::string line = service + "." + operation;
   if (!detail.empty()) line += " " + detail;
   std::function<void(const std::string&)> listener;
@@ -26,15 +37,17 @@ void StandInJournal::record(const std::string& service, const std::string& opera
     auto& j = journal();
     std::lock_guard lock(j.mutex);
     j.calls.push_back(line);
+    if (j.calls.size() > kKeptCalls) j.calls.pop_front();
     listener = j.listener;
   }
   if (listener) listener(line);
+#endif
 }
 
 std::vector<std::string> StandInJournal::calls() {
   auto& j = journal();
   std::lock_guard lock(j.mutex);
-  return j.calls;
+  return {j.calls.begin(), j.calls.end()};
 }
 
 std::vector<std::string> StandInJournal::callsOf(const std::string& service) {

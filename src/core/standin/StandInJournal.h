@@ -7,7 +7,8 @@
 namespace zorvan {
 
 // The calls received by the stand-ins of services that later work replaces, in the order they
-// arrived, across every stand-in of the process. Tests read it to check the order of a road.
+// arrived, across every stand-in of the process (the newest 10,000). Tests read it to check the order
+// of a road; a release build without tests keeps nothing.
 class StandInJournal {
  public:
   // "<service>.<operation>", followed by " <detail>" when one is given.

@@ -6,6 +6,7 @@
 namespace zorvan {
 
 bool ZorvanConnectionManager::internetConnected() {
+  if (platform::isNetworkKnownReachable()) return true;
   // The hosts the connection sends to: when all of them are local, no network is needed.
   const ServiceAddresses a = serviceAddresses();
   return platform::isNetworkReachable({a.accountDev, a.accountProd, a.portalDev, a.portalProd, a.geoip, a.billingDev,

@@ -144,8 +144,6 @@ void ZorvanHttpConnection::upload(const std::string& address, const std::optiona
       })) {
     return;
   }
-  logger_->verbose(requestLogLine(address, std::nullopt));
-
   // No "SDK-Version" here: the log service takes only the token.
   platform::HttpRequest request = baseRequest(token);
   request.method = "POST";
@@ -156,6 +154,8 @@ void ZorvanHttpConnection::upload(const std::string& address, const std::optiona
   file.contentType = "text/plain";
   file.filePath = filePath;  // read by the client, off the caller's thread
   request.formParts.push_back(std::move(file));
+  // Logged once the client has opened the file and the request is under way.
+  request.onStarted = [logger = logger_, line = requestLogLine(address, std::nullopt)] { logger->verbose(line); };
   if (auto id = deviceId()) {
     platform::HttpFormPart device;
     device.name = "device_id";

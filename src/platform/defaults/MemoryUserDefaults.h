@@ -16,6 +16,7 @@ class MemoryUserDefaults final : public UserDefaults {
   bool set(const std::string& key, Value value) override;
   void remove(const std::string& key) override;
   bool synchronize() override;
+  bool flush(std::chrono::milliseconds) override { return true; }
 
   // Writes and removals made so far.
   int writeCount() const;

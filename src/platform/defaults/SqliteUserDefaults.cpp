@@ -211,6 +211,12 @@ bool SqliteUserDefaults::synchronize() {
   return ok;
 }
 
+bool SqliteUserDefaults::flush(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  const std::uint64_t target = enqueued_;
+  return committed_.wait_for(lock, timeout, [&] { return done_ >= target; });
+}
+
 void SqliteUserDefaults::writerLoop() {
   pthread_setname_np(pthread_self(), "zorvan.defaults");
   std::unique_lock lock(mutex_);

@@ -44,6 +44,7 @@ class SqliteUserDefaults final : public UserDefaults {
   bool set(const std::string& key, Value value) override;
   void remove(const std::string& key) override;
   bool synchronize() override;
+  bool flush(std::chrono::milliseconds timeout) override;
 
   // Commits what is pending and stops the writer; later writes are kept in memory only.
   void close();

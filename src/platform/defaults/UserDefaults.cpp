@@ -1,5 +1,7 @@
 #include "platform/defaults/UserDefaults.h"
 
+#include <cstdlib>
+#include <mutex>
 #include <utility>
 
 #include "platform/application/Application.h"
@@ -13,6 +15,7 @@ namespace {
 
 // Deeper values are refused: the encoders recurse, and no real setting nests like this.
 constexpr int kMaxDepth = 256;
+constexpr std::chrono::milliseconds kFlushAtExit{2000};
 
 bool storable(const Value& value, int depth) {
   if (depth > kMaxDepth) return false;
@@ -33,6 +36,9 @@ bool storable(const Value& value, int depth) {
 
 ProcessInstance<UserDefaults>& standard() {
   static auto* instance = new ProcessInstance<UserDefaults>([]() -> std::shared_ptr<UserDefaults> {
+    // Writes made just before the game returns from main reach the disk before the process ends.
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit([] { flushStandardUserDefaults(kFlushAtExit); }); });
     return SqliteUserDefaults::open(Application::current()->dataDirectory() + "/UserDefaults.sqlite").defaults;
   });
   return *instance;
@@ -52,5 +58,10 @@ bool acceptForStorage(const std::string& key, const Value& value) {
 std::shared_ptr<UserDefaults> standardUserDefaults() { return standard().get(); }
 
 void setStandardUserDefaults(std::shared_ptr<UserDefaults> defaults) { standard().set(std::move(defaults)); }
+
+bool flushStandardUserDefaults(std::chrono::milliseconds timeout) {
+  auto defaults = standard().existing();
+  return !defaults || defaults->flush(timeout);
+}
 
 }  // namespace zorvan::platform

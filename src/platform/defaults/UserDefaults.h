@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,6 +30,8 @@ class UserDefaults {
   // Returns once every earlier write is on disk; false when one of the writes since the
   // previous call could not be stored.
   virtual bool synchronize() = 0;
+  // Waits at most the timeout until every earlier write is on disk; false when they are not (yet).
+  virtual bool flush(std::chrono::milliseconds timeout) = 0;
 
  protected:
   // Called by the implementations after each change is visible to readers.
@@ -47,5 +50,8 @@ bool acceptForStorage(const std::string& key, const Value& value);
 std::shared_ptr<UserDefaults> standardUserDefaults();
 // Replaces the standard instance (tests, the demo); none opens the real one again on next use.
 void setStandardUserDefaults(std::shared_ptr<UserDefaults> defaults);
+// Flushes the standard instance when it is open (the game's termination hook; also run at normal
+// process exit), waiting at most the timeout.
+bool flushStandardUserDefaults(std::chrono::milliseconds timeout);
 
 }  // namespace zorvan::platform

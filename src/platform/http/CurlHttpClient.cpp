@@ -2,20 +2,28 @@
 
 #include <curl/curl.h>
 #include <pthread.h>
+#include <strings.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <deque>
+#include <map>
 #include <mutex>
+#include <vector>
 
 #include <zorvan/ZorvanVersion.h>
 
 #include "platform/http/ContentType.h"
+#include "platform/network/NetworkChangeWatch.h"
 
 namespace zorvan::platform {
 
 namespace {
+
+// Idle transfer handles kept for reuse.
+constexpr std::size_t kPooledHandles = 16;
 
 void initialiseCurlOnce() {
   static std::once_flag once;
@@ -32,20 +40,18 @@ bool hasHeader(const HttpHeaders& headers, const char* name) {
   return false;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path, int& errorNumber) {
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    errorNumber = errno ? errno : ENOENT;
-    return std::nullopt;
-  }
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    errorNumber = errno ? errno : EIO;
-    return std::nullopt;
-  }
-  return data;
+// A form file streamed as libcurl sends it.
+size_t readFile(char* buffer, size_t size, size_t count, void* file) {
+  const size_t n = std::fread(buffer, 1, size * count, static_cast<FILE*>(file));
+  return n == 0 && std::ferror(static_cast<FILE*>(file)) ? CURL_READFUNC_ABORT : n;
 }
+
+int seekFile(void* file, curl_off_t offset, int origin) {
+  return fseeko(static_cast<FILE*>(file), static_cast<off_t>(offset), origin) == 0 ? CURL_SEEKFUNC_OK
+                                                                                 : CURL_SEEKFUNC_FAIL;
+}
+
+void closeFile(void* file) { std::fclose(static_cast<FILE*>(file)); }
 
 }  // namespace
 
@@ -97,34 +103,74 @@ struct CurlHttpClient::Transfer {
   }
 };
 
+struct CurlHttpClient::State {
+  explicit State(Options o) : options(o) {}
+  ~State() {
+    for (CURL* easy : pool) curl_easy_cleanup(easy);
+    if (multi) curl_multi_cleanup(multi);
+  }
+
+  const Options options;
+  CURLM* multi = nullptr;
+
+  std::mutex mutex;
+  std::deque<std::unique_ptr<Transfer>> pending;
+  std::vector<RequestId> cancels;
+  bool stopping = false;
+  bool polling = false;  // the worker sleeps in curl_multi_poll: a new request must wake it
+  std::thread thread;
+
+  // Touched by the worker thread only.
+  std::map<RequestId, std::unique_ptr<Transfer>> active;
+  std::vector<CURL*> pool;
+};
+
 CurlHttpClient::CurlHttpClient() : CurlHttpClient(Options{}) {}
 
-CurlHttpClient::CurlHttpClient(Options options) : options_(options) {
+CurlHttpClient::CurlHttpClient(Options options) : state_(std::make_shared<State>(options)) {
   initialiseCurlOnce();
-  multi_ = curl_multi_init();
+  state_->multi = curl_multi_init();
+  if (!state_->multi) return;
+  curl_multi_setopt(state_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, options.maxConnectionsPerHost);
+  curl_multi_setopt(state_->multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, options.maxConnections);
+  curl_multi_setopt(state_->multi, CURLMOPT_MAXCONNECTS, options.maxIdleConnections);
 }
 
 CurlHttpClient::~CurlHttpClient() {
   shutdown();
-  // Shut down from its own worker: the worker has been told to end; wait for it here.
-  if (thread_.joinable()) thread_.join();
-  if (multi_) curl_multi_cleanup(multi_);
+  std::thread thread;
+  {
+    std::lock_guard lock(state_->mutex);
+    thread.swap(state_->thread);
+  }
+  if (!thread.joinable()) return;
+  // Destroyed by one of its own completions: the worker has been told to stop and ends on its
+  // own, keeping its state alive; it cannot wait for itself.
+  if (thread.get_id() == std::this_thread::get_id()) {
+    thread.detach();
+  } else {
+    thread.join();
+  }
 }
 
 HttpClient::RequestId CurlHttpClient::send(HttpRequest request, Completion completion) {
   auto transfer = std::make_unique<Transfer>();
-  transfer->id = nextId_.fetch_add(1);
+  transfer->id = nextId_.fetch_add(1, std::memory_order_relaxed);
   transfer->request = std::move(request);
   transfer->completion = std::move(completion);
-  transfer->maxBytes = options_.maxResponseBytes;
+  transfer->maxBytes = state_->options.maxResponseBytes;
   const RequestId id = transfer->id;
   {
-    std::lock_guard lock(mutex_);
-    if (!stopping_ && multi_) {
-      pending_.push_back(std::move(transfer));
+    std::lock_guard lock(state_->mutex);
+    if (!state_->stopping && state_->multi) {
+      state_->pending.push_back(std::move(transfer));
       // The thread starts with the first request, so an unused client costs nothing.
-      if (!thread_.joinable()) thread_ = std::thread([this] { work(); });
-      wakeLocked();
+      if (!state_->thread.joinable()) {
+        state_->thread = std::thread([state = state_] { work(state); });
+      } else if (state_->polling) {
+        state_->polling = false;  // one wake is enough
+        curl_multi_wakeup(state_->multi);
+      }
     }
   }
   // Shut down: fail at once, outside the lock.
@@ -135,40 +181,32 @@ HttpClient::RequestId CurlHttpClient::send(HttpRequest request, Completion compl
 }
 
 void CurlHttpClient::cancel(RequestId id) {
-  std::lock_guard lock(mutex_);
-  if (stopping_) return;
-  cancels_.push_back(id);
-  wakeLocked();
+  std::lock_guard lock(state_->mutex);
+  if (state_->stopping) return;
+  state_->cancels.push_back(id);
+  if (state_->multi) curl_multi_wakeup(state_->multi);
 }
 
 void CurlHttpClient::shutdown() {
   std::thread thread;
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    if (thread_.joinable()) {
-      // Called from a completion on the worker itself: the worker ends on its own.
-      if (thread_.get_id() == std::this_thread::get_id()) return;
-      thread.swap(thread_);
-    }
-    wakeLocked();
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+    if (state_->multi) curl_multi_wakeup(state_->multi);
+    // Called from a completion on the worker itself: the worker ends on its own.
+    if (state_->thread.joinable() && state_->thread.get_id() == std::this_thread::get_id()) return;
+    thread.swap(state_->thread);
   }
   if (thread.joinable()) thread.join();
   // Requests that never reached the worker are dropped here, and the kept-alive connections closed.
   std::deque<std::unique_ptr<Transfer>> dropped;
-  {
-    std::lock_guard lock(mutex_);
-    dropped.swap(pending_);
-    if (multi_) curl_multi_cleanup(multi_);
-    multi_ = nullptr;
-  }
+  std::lock_guard lock(state_->mutex);
+  dropped.swap(state_->pending);
+  if (state_->multi) curl_multi_cleanup(state_->multi);
+  state_->multi = nullptr;
 }
 
-void CurlHttpClient::wakeLocked() {
-  if (multi_) curl_multi_wakeup(multi_);
-}
-
-void CurlHttpClient::start(std::unique_ptr<Transfer> transfer) {
+void CurlHttpClient::start(State& state, std::unique_ptr<Transfer> transfer) {
   Transfer& t = *transfer;
   const HttpRequest& r = t.request;
   auto fail = [&](HttpFailure failure) {
@@ -184,7 +222,12 @@ void CurlHttpClient::start(std::unique_ptr<Transfer> transfer) {
   }
   if (hasLineBreak(r.method) || r.method.empty()) return fail({HttpFailure::Kind::transport, "invalid method", 0});
 
-  t.easy = curl_easy_init();
+  if (!state.pool.empty()) {
+    t.easy = state.pool.back();
+    state.pool.pop_back();
+  } else {
+    t.easy = curl_easy_init();
+  }
   if (!t.easy) return fail({HttpFailure::Kind::transport, "could not create a transfer", 0});
   CURL* e = t.easy;
   curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
@@ -201,6 +244,8 @@ void CurlHttpClient::start(std::unique_ptr<Transfer> transfer) {
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(e, CURLOPT_USERAGENT, (std::string("Zorvan/") + kZorvanSdkVersion).c_str());
+  // Requests beyond the connection caps wait for a connection instead of opening another.
+  curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
 
   for (const auto& [name, value] : r.headers) {
     t.headerList = curl_slist_append(t.headerList, (name + ": " + value).c_str());
@@ -215,17 +260,31 @@ void CurlHttpClient::start(std::unique_ptr<Transfer> transfer) {
       curl_mime_name(p, part.name.c_str());
       if (part.fileName) curl_mime_filename(p, part.fileName->c_str());
       if (part.contentType) curl_mime_type(p, part.contentType->c_str());
-      if (part.filePath) {
-        int errorNumber = 0;
-        auto data = readWholeFile(*part.filePath, errorNumber);
-        if (!data) {
-          return fail({HttpFailure::Kind::fileRead,
-                       "could not read " + *part.filePath + ": " + std::strerror(errorNumber), errorNumber});
-        }
-        curl_mime_data(p, data->data(), data->size());
-      } else {
+      if (!part.filePath) {
         curl_mime_data(p, part.data.data(), part.data.size());
+        continue;
       }
+      FILE* file = std::fopen(part.filePath->c_str(), "rb");
+      struct stat info {};
+      int errorNumber = 0;
+      if (!file) {
+        errorNumber = errno ? errno : ENOENT;
+      } else if (fstat(fileno(file), &info) != 0) {
+        errorNumber = errno;
+      } else if (!S_ISREG(info.st_mode)) {
+        errorNumber = EISDIR;
+      } else if (static_cast<std::size_t>(info.st_size) > state.options.maxUploadBytes) {
+        errorNumber = EFBIG;
+      }
+      if (errorNumber) {
+        if (file) std::fclose(file);
+        std::string why = errorNumber == EFBIG
+                              ? "it is larger than " + std::to_string(state.options.maxUploadBytes) + " bytes"
+                              : std::string(std::strerror(errorNumber));
+        return fail({HttpFailure::Kind::fileRead, "could not read " + *part.filePath + ": " + why, errorNumber});
+      }
+      // The part owns the file from here on and closes it.
+      curl_mime_data_cb(p, static_cast<curl_off_t>(info.st_size), &readFile, &seekFile, &closeFile, file);
     }
     curl_easy_setopt(e, CURLOPT_MIMEPOST, t.mime);
     if (r.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
@@ -247,14 +306,16 @@ void CurlHttpClient::start(std::unique_ptr<Transfer> transfer) {
   }
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
 
-  if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
+  if (curl_multi_add_handle(state.multi, e) != CURLM_OK) {
     return fail({HttpFailure::Kind::transport, "could not start the transfer", 0});
   }
+  if (t.request.onStarted) t.request.onStarted();
   const RequestId id = t.id;
-  active_[id] = std::move(transfer);
+  state.active[id] = std::move(transfer);
 }
 
-void CurlHttpClient::finish(Transfer& t, int curlCode) {
+void CurlHttpClient::finish(State& state, std::unique_ptr<Transfer> transfer, int curlCode) {
+  Transfer& t = *transfer;
   HttpResult result;
   if (curlCode != CURLE_OK) {
     std::string description;
@@ -281,54 +342,80 @@ void CurlHttpClient::finish(Transfer& t, int curlCode) {
       result = std::move(t.response);
     }
   }
+  // The handle goes back to the pool before the completion runs (which may end the client).
+  if (state.pool.size() < kPooledHandles) {
+    curl_easy_reset(t.easy);
+    state.pool.push_back(std::exchange(t.easy, nullptr));
+  }
   Completion completion = std::move(t.completion);
+  transfer.reset();
   if (completion) completion(std::move(result));
 }
 
-void CurlHttpClient::work() {
+void CurlHttpClient::work(const std::shared_ptr<State>& state) {
   pthread_setname_np(pthread_self(), "zorvan.http");
+  NetworkChangeWatch networkChanges;
+  curl_waitfd watched[1] = {};
+  const unsigned watchedCount = networkChanges.descriptor() >= 0 ? 1 : 0;
+  if (watchedCount) {
+    watched[0].fd = networkChanges.descriptor();
+    watched[0].events = CURL_WAIT_POLLIN;
+  }
+  CURLM* multi = nullptr;
   for (;;) {
     std::deque<std::unique_ptr<Transfer>> added;
     std::vector<RequestId> cancelled;
     {
-      std::lock_guard lock(mutex_);
-      if (stopping_) break;
-      added.swap(pending_);
-      cancelled.swap(cancels_);
+      std::lock_guard lock(state->mutex);
+      if (state->stopping) break;
+      multi = state->multi;
+      added.swap(state->pending);
+      cancelled.swap(state->cancels);
     }
-    for (auto& transfer : added) start(std::move(transfer));
+    for (auto& transfer : added) start(*state, std::move(transfer));
     for (RequestId id : cancelled) {
-      auto it = active_.find(id);
-      if (it == active_.end()) continue;
+      auto it = state->active.find(id);
+      if (it == state->active.end()) continue;
       auto transfer = std::move(it->second);
-      active_.erase(it);
-      curl_multi_remove_handle(multi_, transfer->easy);
+      state->active.erase(it);
+      curl_multi_remove_handle(multi, transfer->easy);
       Completion completion = std::move(transfer->completion);
       transfer.reset();
       if (completion) completion(HttpFailure{HttpFailure::Kind::cancelled, "cancelled", 0});
     }
 
     int running = 0;
-    curl_multi_perform(multi_, &running);
+    curl_multi_perform(multi, &running);
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       Transfer* raw = nullptr;
       curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
       const int code = message->data.result;
-      curl_multi_remove_handle(multi_, message->easy_handle);
+      curl_multi_remove_handle(multi, message->easy_handle);
       if (!raw) continue;
-      auto it = active_.find(raw->id);
-      if (it == active_.end()) continue;
+      auto it = state->active.find(raw->id);
+      if (it == state->active.end()) continue;
       auto transfer = std::move(it->second);
-      active_.erase(it);
-      finish(*transfer, code);
+      state->active.erase(it);
+      finish(*state, std::move(transfer), code);
     }
-    curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    {
+      std::lock_guard lock(state->mutex);
+      if (state->stopping || !state->pending.empty() || !state->cancels.empty()) continue;
+      state->polling = true;
+    }
+    int ready = 0;
+    curl_multi_poll(multi, watched, watchedCount, 1000, &ready);
+    {
+      std::lock_guard lock(state->mutex);
+      state->polling = false;
+    }
+    if (watchedCount && (watched[0].revents & CURL_WAIT_POLLIN)) networkChanges.refresh();
   }
   // Shutting down: transfers in flight are dropped without calling their completions.
-  for (auto& [id, transfer] : active_) curl_multi_remove_handle(multi_, transfer->easy);
-  active_.clear();
+  for (auto& [id, transfer] : state->active) curl_multi_remove_handle(multi, transfer->easy);
+  state->active.clear();
 }
 
 }  // namespace zorvan::platform

@@ -2,30 +2,33 @@
 
 #include <atomic>
 #include <cstddef>
-#include <deque>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 #include "platform/http/HttpClient.h"
-
-typedef void CURLM;
 
 namespace zorvan::platform {
 
 // HTTP(S) on libcurl: one multi handle driven by one worker thread, so connections are kept alive
 // and reused across requests. TLS peers are always verified against the system's CA store.
+// Connections are capped per host and in all, and at most a few idle ones are kept; requests
+// beyond the caps wait in the client for a connection. A request is handed to the worker without
+// waking it unless it sleeps; transfer handles are reused.
 class CurlHttpClient final : public HttpClient {
  public:
   struct Options {
     // A larger answer fails rather than filling memory.
     std::size_t maxResponseBytes = 16u << 20;
+    // A larger form file fails before anything is sent; files are streamed, never read whole.
+    std::size_t maxUploadBytes = 16u << 20;
+    long maxConnectionsPerHost = 6;
+    long maxConnections = 12;
+    long maxIdleConnections = 12;  // below the caps, finished connections would be closed and reopened
   };
 
   CurlHttpClient();
   explicit CurlHttpClient(Options options);
+  // Also safe from one of its own completions (on its worker thread): the worker then ends on its own.
   ~CurlHttpClient() override;
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
@@ -36,25 +39,15 @@ class CurlHttpClient final : public HttpClient {
 
  private:
   struct Transfer;
+  // What the worker works on; it outlives the client while the worker still runs.
+  struct State;
 
-  void work();
-  void start(std::unique_ptr<Transfer> transfer);
-  void finish(Transfer& transfer, int curlCode);
-  // Under mutex_: the multi handle outlives the worker only until shutdown() cleans it up.
-  void wakeLocked();
+  static void work(const std::shared_ptr<State>& state);
+  static void start(State& state, std::unique_ptr<Transfer> transfer);
+  static void finish(State& state, std::unique_ptr<Transfer> transfer, int curlCode);
 
-  const Options options_;
-  CURLM* multi_ = nullptr;
+  std::shared_ptr<State> state_;
   std::atomic<RequestId> nextId_{1};
-
-  std::mutex mutex_;
-  std::deque<std::unique_ptr<Transfer>> pending_;
-  std::vector<RequestId> cancels_;
-  bool stopping_ = false;
-  std::thread thread_;
-
-  // Touched by the worker thread only.
-  std::map<RequestId, std::unique_ptr<Transfer>> active_;
 };
 
 }  // namespace zorvan::platform

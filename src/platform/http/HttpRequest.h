@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +31,9 @@ struct HttpRequest {
   std::vector<std::string> acceptableContentTypes;
   std::chrono::milliseconds connectTimeout{10'000};
   std::chrono::milliseconds totalTimeout{30'000};
+  // Runs on the client's thread once the request is under way (its files open), before its
+  // completion; not when it fails before that.
+  std::function<void()> onStarted;
 };
 
 struct HttpResponse {

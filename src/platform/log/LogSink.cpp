@@ -1,19 +1,86 @@
 #include "platform/log/LogSink.h"
 
+#include <pthread.h>
 #include <syslog.h>
-#include <unistd.h>
+
+#include <cstdlib>
 
 #include "platform/files/FileSystem.h"
 #include "platform/runtime/ProcessInstance.h"
 
 namespace zorvan::platform {
 
+SystemLogSink::SystemLogSink() : SystemLogSink(Options{}) {}
+
+SystemLogSink::SystemLogSink(Options options) : options_(options) {}
+
+SystemLogSink::~SystemLogSink() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
+
 void SystemLogSink::write(LogLevel level, std::string_view line) {
-  std::string text(line);
-  syslog(level == LogLevel::error ? LOG_ERR : LOG_INFO, "%s", text.c_str());
-  text.push_back('\n');
-  // One write per line keeps lines whole when several threads log at once.
-  writeAll(STDERR_FILENO, text);
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    if (queue_.size() >= options_.capacity) {
+      ++dropped_;
+      return;
+    }
+    queue_.emplace_back(level, std::string(line));
+    ++queued_;
+    // The thread starts with the first line, so a sink that is never used costs nothing.
+    if (!writer_.joinable()) writer_ = std::thread([this] { work(); });
+    wake = writerAsleep_;
+  }
+  if (wake) wake_.notify_one();
+}
+
+bool SystemLogSink::flush(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  const std::uint64_t target = queued_;
+  return written_.wait_for(lock, timeout, [&] { return done_ >= target; });
+}
+
+std::uint64_t SystemLogSink::droppedCount() const {
+  std::lock_guard lock(mutex_);
+  return dropped_;
+}
+
+void SystemLogSink::work() {
+  pthread_setname_np(pthread_self(), "zorvan.log");
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    writerAsleep_ = true;
+    wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    writerAsleep_ = false;
+    if (queue_.empty()) return;  // stopping, and everything is written
+    std::deque<std::pair<LogLevel, std::string>> batch;
+    batch.swap(queue_);
+    const std::uint64_t upTo = queued_;
+    const std::uint64_t dropped = dropped_ - droppedReported_;
+    droppedReported_ = dropped_;
+    lock.unlock();
+    if (dropped > 0) {
+      batch.emplace_back(LogLevel::error, "Zorvan error: " + std::to_string(dropped) +
+                                              " log lines were dropped: they came faster than they could be written");
+    }
+    for (auto& [level, text] : batch) {
+      if (options_.systemLog) syslog(level == LogLevel::error ? LOG_ERR : LOG_INFO, "%s", text.c_str());
+      text.push_back('\n');
+      // One write per line keeps lines whole beside other writers of the same descriptor.
+      writeAll(options_.fd, text);
+    }
+    batch.clear();
+    lock.lock();
+    done_ = upTo;
+    written_.notify_all();
+  }
 }
 
 void CaptureLogSink::write(LogLevel level, std::string_view line) {
@@ -44,7 +111,12 @@ void CaptureLogSink::clear() {
 
 namespace {
 ProcessInstance<LogSink>& installed() {
-  static auto* instance = new ProcessInstance<LogSink>([] { return std::make_shared<SystemLogSink>(); });
+  static auto* instance = new ProcessInstance<LogSink>([] {
+    // Lines still queued when the game returns from main reach standard error before it closes.
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit([] { flushLogs(); }); });
+    return std::make_shared<SystemLogSink>();
+  });
   return *instance;
 }
 }  // namespace
@@ -52,5 +124,10 @@ ProcessInstance<LogSink>& installed() {
 std::shared_ptr<LogSink> logSink() { return installed().get(); }
 
 void setLogSink(std::shared_ptr<LogSink> sink) { installed().set(std::move(sink)); }
+
+bool flushLogs(std::chrono::milliseconds timeout) {
+  auto sink = installed().existing();
+  return !sink || sink->flush(timeout);
+}
 
 }  // namespace zorvan::platform

@@ -1,9 +1,16 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace zorvan::platform {
@@ -16,12 +23,50 @@ class LogSink {
   virtual ~LogSink() = default;
   // The line is written as it stands; it is never read as a format.
   virtual void write(LogLevel level, std::string_view line) = 0;
+  // Waits, at most the timeout, until the lines written before the call are out; false when they
+  // are not. Sinks that write at once answer true.
+  virtual bool flush(std::chrono::milliseconds) { return true; }
 };
 
-// Standard error (which log capture may redirect into a file) and syslog.
+// Standard error (which log capture may redirect into a file) and syslog, written by one thread of
+// its own: the caller only queues the line, so no system call is made on the caller's thread. The
+// queue is bounded; a line that finds it full is dropped and counted, and the count is written
+// once the writer catches up. Each line reaches the file descriptor in one write, whole.
 class SystemLogSink final : public LogSink {
  public:
+  struct Options {
+    int fd = 2;  // standard error
+    bool systemLog = true;
+    std::size_t capacity = 4096;  // lines waiting to be written
+  };
+
+  SystemLogSink();
+  explicit SystemLogSink(Options options);
+  // Writes what is queued, then ends the writer.
+  ~SystemLogSink() override;
+  SystemLogSink(const SystemLogSink&) = delete;
+  SystemLogSink& operator=(const SystemLogSink&) = delete;
+
   void write(LogLevel level, std::string_view line) override;
+  bool flush(std::chrono::milliseconds timeout) override;
+  // Lines dropped so far because the queue was full.
+  std::uint64_t droppedCount() const;
+
+ private:
+  void work();
+
+  const Options options_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;     // the writer: lines or stop
+  std::condition_variable written_;  // flush(): a batch is out
+  std::deque<std::pair<LogLevel, std::string>> queue_;
+  std::uint64_t queued_ = 0;
+  std::uint64_t done_ = 0;
+  std::uint64_t dropped_ = 0;
+  std::uint64_t droppedReported_ = 0;
+  bool writerAsleep_ = false;
+  bool stopping_ = false;
+  std::thread writer_;
 };
 
 // Keeps every line in memory (tests), optionally passing them on.
@@ -29,6 +74,7 @@ class CaptureLogSink final : public LogSink {
  public:
   explicit CaptureLogSink(std::shared_ptr<LogSink> next = nullptr) : next_(std::move(next)) {}
   void write(LogLevel level, std::string_view line) override;
+  bool flush(std::chrono::milliseconds timeout) override { return !next_ || next_->flush(timeout); }
   std::vector<std::string> lines() const;
   bool contains(std::string_view fragment) const;
   void clear();
@@ -41,5 +87,8 @@ class CaptureLogSink final : public LogSink {
 
 std::shared_ptr<LogSink> logSink();
 void setLogSink(std::shared_ptr<LogSink> sink);
+// Flushes the installed sink, waiting at most the timeout (the game's exit and termination hooks;
+// also run at normal process exit).
+bool flushLogs(std::chrono::milliseconds timeout = std::chrono::milliseconds(500));
 
 }  // namespace zorvan::platform

@@ -21,6 +21,12 @@ std::atomic<int>& overrideState() {
   return *state;
 }
 
+// The interfaces as last probed. -1: never probed, 0: none up, 1: one up (or they cannot be listed).
+std::atomic<int>& interfaceState() {
+  static auto* state = new std::atomic<int>(-1);
+  return *state;
+}
+
 
 bool someInterfaceIsUp(bool& probed) {
   ifaddrs* list = nullptr;
@@ -76,14 +82,27 @@ bool isLoopbackAddress(const std::string& address) {
   return false;
 }
 
-bool isNetworkReachable(const std::vector<std::string>& serviceAddresses) {
-  const int forced = overrideState().load();
-  if (forced >= 0) return forced == 1;
-  // Local services need no interface; that answer does not depend on the network's state.
-  if (allLoopback(serviceAddresses)) return true;
+void refreshReachability() {
   bool probed = false;
   const bool up = someInterfaceIsUp(probed);
-  return up || !probed;
+  interfaceState().store(up || !probed ? 1 : 0, std::memory_order_release);
+}
+
+bool isNetworkKnownReachable() {
+  const int forced = overrideState().load(std::memory_order_acquire);
+  if (forced >= 0) return forced == 1;
+  return interfaceState().load(std::memory_order_acquire) == 1;
+}
+
+bool isNetworkReachable(const std::vector<std::string>& serviceAddresses) {
+  const int forced = overrideState().load(std::memory_order_acquire);
+  if (forced >= 0) return forced == 1;
+  if (interfaceState().load(std::memory_order_acquire) == 1) return true;
+  // Local services need no interface; that answer does not depend on the network's state.
+  if (allLoopback(serviceAddresses)) return true;
+  // Never probed, or down when last probed (a watch may not be running): ask the interfaces now.
+  refreshReachability();
+  return interfaceState().load(std::memory_order_acquire) == 1;
 }
 
 void setReachabilityOverride(std::optional<bool> reachable) {

@@ -18,6 +18,7 @@ class FakeSecureStore final : public SecureStore {
   void write(const std::string& name, const std::string& content, Completion completion = nullptr) override;
   void remove(const std::string& name, Completion completion = nullptr) override;
   void synchronize() override {}
+  bool flush(std::chrono::milliseconds) override { return true; }
 
   void setFailWrites(bool fail) { failWrites_ = fail; }
   std::vector<std::string> operations() const;

@@ -1,5 +1,7 @@
 #include "platform/secure/FileSecureStore.h"
 
+#include <future>
+
 #include <exception>
 
 #include "platform/files/FileSystem.h"
@@ -81,5 +83,13 @@ void FileSecureStore::finish(const Completion& completion, bool stored) {
 }
 
 void FileSecureStore::synchronize() { writer_.waitIdle(); }
+
+bool FileSecureStore::flush(std::chrono::milliseconds timeout) {
+  // The writer is serial: once a marker queued now has run, every earlier change has too.
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  writer_.post([done] { done->set_value(); });
+  return finished.wait_for(timeout) == std::future_status::ready;
+}
 
 }  // namespace zorvan::platform

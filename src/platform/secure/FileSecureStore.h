@@ -19,6 +19,7 @@ class FileSecureStore final : public SecureStore {
   void write(const std::string& name, const std::string& content, Completion completion = nullptr) override;
   void remove(const std::string& name, Completion completion = nullptr) override;
   void synchronize() override;
+  bool flush(std::chrono::milliseconds timeout) override;
 
  private:
   void change(const std::string& name, std::optional<std::string> content, Completion completion);

@@ -1,5 +1,7 @@
 #include "platform/secure/SecureStore.h"
 
+#include <cstdlib>
+#include <mutex>
 #include <utility>
 
 #include "platform/application/Application.h"
@@ -12,6 +14,9 @@ namespace zorvan::platform {
 namespace {
 ProcessInstance<SecureStore>& standard() {
   static auto* instance = new ProcessInstance<SecureStore>([]() -> std::shared_ptr<SecureStore> {
+    // A token written just before the game returns from main reaches the disk before the process ends.
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit([] { flushStandardSecureStore(std::chrono::milliseconds(2000)); }); });
     return std::make_shared<FileSecureStore>(Application::current()->dataDirectory() + "/secure");
   });
   return *instance;
@@ -23,5 +28,10 @@ bool isValidSecureEntryName(const std::string& name) { return isSafeFileName(nam
 std::shared_ptr<SecureStore> standardSecureStore() { return standard().get(); }
 
 void setStandardSecureStore(std::shared_ptr<SecureStore> store) { standard().set(std::move(store)); }
+
+bool flushStandardSecureStore(std::chrono::milliseconds timeout) {
+  auto store = standard().existing();
+  return !store || store->flush(timeout);
+}
 
 }  // namespace zorvan::platform

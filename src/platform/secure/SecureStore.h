@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,8 @@ class SecureStore {
   virtual void remove(const std::string& name, Completion completion = nullptr) = 0;
   // Waits until every earlier write and removal has finished.
   virtual void synchronize() = 0;
+  // Waits at most the timeout until every earlier write and removal has finished; false when not.
+  virtual bool flush(std::chrono::milliseconds timeout) = 0;
 };
 
 // Whether a text may name an entry.
@@ -33,5 +36,8 @@ bool isValidSecureEntryName(const std::string& name);
 std::shared_ptr<SecureStore> standardSecureStore();
 // Replaces the standard store (tests, the demo); none creates the real one again on next use.
 void setStandardSecureStore(std::shared_ptr<SecureStore> store);
+// Flushes the standard store when it is open (the game's termination hook; also run at normal
+// process exit), waiting at most the timeout.
+bool flushStandardSecureStore(std::chrono::milliseconds timeout);
 
 }  // namespace zorvan::platform

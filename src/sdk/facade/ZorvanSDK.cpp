@@ -8,7 +8,9 @@
 #include "platform/application/InterfaceOrientationMask.h"
 #include "platform/application/OpenURLContext.h"
 #include "platform/application/UserActivity.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/log/LogSink.h"
+#include "platform/secure/SecureStore.h"
 
 namespace zorvan {
 namespace {
@@ -78,6 +80,12 @@ void ZorvanSDK::sceneWillEnterForeground() {
 
 void ZorvanSDK::sceneWillTerminate() {
   onFacade("sceneWillTerminate", [](ZorvanSDKInstance& facade) { facade.willTerminate(); });
+  // The process may end right after this hook: what was written reaches the disk first, each store
+  // waited for at most a bounded time.
+  constexpr std::chrono::milliseconds kFlushTime{2000};
+  platform::flushStandardUserDefaults(kFlushTime);
+  platform::flushStandardSecureStore(kFlushTime);
+  platform::flushLogs(kFlushTime);
 }
 
 platform::InterfaceOrientationMask ZorvanSDK::supportedInterfaceOrientationsWithWindow(const platform::Window*) {
