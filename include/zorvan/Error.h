@@ -13,6 +13,9 @@ inline constexpr const char* kZorvanErrorDomain = "com.tarvo.sdk.core";
 // Key of the user information under which an error carries its localised description.
 inline constexpr const char* kLocalizedDescriptionKey = "NSLocalizedDescription";
 
+// Key of the user information under which a failed answer of a service carries its HTTP status.
+inline constexpr const char* kHttpStatusCodeKey = "HTTPStatusCode";
+
 // A failure as it travels through the library and reaches the game: a domain, a code and
 // user information. Errors of other producers (store, sign-in clients) keep their own domain.
 class Error {

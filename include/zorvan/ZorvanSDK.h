@@ -15,6 +15,7 @@
 namespace zorvan {
 
 class ZorvanDelegate;
+class ZorvanProduct;
 
 namespace platform {
 class Application;
@@ -73,6 +74,14 @@ class ZorvanSDK {
   static std::int64_t ABTestGetInteger(const std::string& key, std::int64_t defaultValue);
   static double ABTestGetNumber(const std::string& key, double defaultValue);
   static bool ABTestGetBool(const std::string& key, bool defaultValue);
+  // Products and purchases. Results come through the delegate; getProduct answers from the last
+  // product list. The purchase only queues a task on the caller's thread.
+  static void getProducts(const std::optional<Value>& identifiers);
+  static std::shared_ptr<ZorvanProduct> getProduct(const std::string& identifier);
+  static void purchaseProduct(const std::shared_ptr<ZorvanProduct>& product, const std::optional<std::string>& serverId,
+                              const std::optional<Value>& properties);
+  static void restoreProducts();
+  static void showWebStoreWithProperties(const Value& properties);
 
   // The library's error codes and domain. They need no initialisation and create nothing.
   static constexpr std::int64_t errorSnInitialized() { return 1; }

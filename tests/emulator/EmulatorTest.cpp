@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/settings/ServiceAddresses.h"
+#include "platform/text/Base64.h"
 #include "support/EmulatorFixture.h"
 
 namespace zorvan {
@@ -12,6 +13,11 @@ struct Answer {
   std::optional<Value> dictionary;
   std::optional<Error> error;
   std::int64_t code() const { return error ? error->code() : 0; }
+  // The HTTP status of a failed answer, which the connection keeps with the error.
+  std::int64_t status() const {
+    if (!error || !error->userInfo().contains(kHttpStatusCodeKey)) return 0;
+    return error->userInfo()[kHttpStatusCodeKey].get<std::int64_t>();
+  }
   std::string text(const char* key) const {
     return dictionary && dictionary->contains(key) && (*dictionary)[key].is_string() ? (*dictionary)[key].get<std::string>()
                                                                                       : "";
@@ -117,15 +123,46 @@ TEST_F(EmulatorTest, SocialSignInBindsTheGuestOnce) {
   EXPECT_EQ(social("vk-token-1", false).code(), 20840);
 }
 
-TEST_F(EmulatorTest, BillingConfirmsOnceAndChecksTheOrdersToken) {
-  const Value purchase{{"productId", "gems"}, {"packageName", "com.game"}, {"token", "receipt-1"}, {"is_test", true}};
+TEST_F(EmulatorTest, BillingCreditsStorePurchasesOfSignedReceiptsAndChecksTheOrdersToken) {
+  auto& store = emulator_.store();
+  store.purchase("com.game", "gems");
+  const std::string receipt = platform::base64Encode(store.purchase("com.game", "gems"));
+  const auto purchases = store.purchases();
+  const Value purchase{{"productId", "gems"}, {"packageName", "com.game"}, {"token", receipt}, {"is_test", true}};
+
+  // Each confirmation credits the newest purchase of the product not credited yet.
   auto first = call("POST", "/billing/transactions", std::nullopt, purchase);
   auto second = call("POST", "/billing-dev/transactions", std::nullopt, purchase);
-  EXPECT_EQ(first.number("transaction_id"), second.number("transaction_id"));
-  EXPECT_EQ(call("GET", "/billing/transactions/" + std::to_string(first.number("transaction_id"))).text("token"),
-            "receipt-1");
+  EXPECT_NE(first.number("transaction_id"), second.number("transaction_id"));
+  EXPECT_EQ(emulator_.billing().credits(purchases[1].transactionId), 1);
+  EXPECT_EQ(emulator_.billing().credits(purchases[0].transactionId), 1);
+  // A third confirmation of the same receipt credits again, and the count shows it.
+  call("POST", "/billing/transactions", std::nullopt, purchase);
+  EXPECT_EQ(emulator_.billing().credits(purchases[1].transactionId), 2);
+  EXPECT_EQ(call("GET", "/billing/transactions/" + std::to_string(first.number("transaction_id"))).text("token"), receipt);
   EXPECT_EQ(call("GET", "/billing/transactions/5").code(), 404);
-  EXPECT_EQ(call("POST", "/billing/transactions", std::nullopt, Value{{"productId", "gems"}}).code(), 400);
+
+  // Receipts the store did not sign, or signed for another package or product, are refused.
+  std::string altered = store.receiptFile("com.game").value();
+  altered.replace(altered.find("\"payload\":\"") + 12, 1, "X");
+  const struct {
+    const char* name;
+    Value body;
+    std::int64_t code;
+  } refusals[] = {
+      {"no token", Value{{"productId", "gems"}, {"packageName", "com.game"}}, 400},
+      {"not Base64", Value{{"productId", "gems"}, {"packageName", "com.game"}, {"token", "receipt-1"}}, 21002},
+      {"altered", Value{{"productId", "gems"}, {"packageName", "com.game"}, {"token", platform::base64Encode(altered)}},
+       21002},
+      {"other package", Value{{"productId", "gems"}, {"packageName", "com.other"}, {"token", receipt}}, 21003},
+      {"other product", Value{{"productId", "coins"}, {"packageName", "com.game"}, {"token", receipt}}, 21004},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.name);
+    auto answer = call("POST", "/billing/transactions", std::nullopt, r.body);
+    EXPECT_EQ(answer.status(), 400);
+    EXPECT_EQ(answer.code(), r.code);
+  }
 
   const std::string session = emulator_.account().signInGuest("D-1");
   const Value order{{"productId", "gems"}, {"packageName", "com.game"}, {"serverId", 1}, {"gameId", 2}};

@@ -50,7 +50,6 @@ TEST_F(LifecycleHooksTest, LaunchStartsTheServicesInOrderAndAnswersTheSocialMana
                 "diagnostics ZorvanLogCollector.start",
                 "standin ZorvanSentry.didFinishLaunching false",
                 "standin ZorvanCrashReport.didFinishLaunching",
-                "standin ZorvanBilling.observePaymentQueue",
                 "analytics initialize false",
                 "engagement ZorvanIDFAManager.checkIDFA false",
                 "standin ZorvanPushNotification.didFinishLaunching disabled",

@@ -35,9 +35,8 @@ TEST_F(StartupTest, RunsInOrderFromTheFirstRequestsToTheInitialisationResult) {
                 "standin ZorvanAuthorizeService.setClientId demo-client",
                 "standin ZorvanSNManager.setClientId demo-client",
                 "http GET " + serviceAddresses().geoip,
-                "standin ZorvanBilling.getProducts",
-                // The store observer is installed, so the stand-in store answers "no products".
-                "game.zorvanOnGetProductsWithResult error 10",
+                // The store observer is installed, and the configuration names no products.
+                "game.zorvanOnGetProductsWithResult error 22",
                 "storage saveDictionary key_data_json",
                 "standin ZorvanAuthorizeService.initialized",
                 "log Zorvan checkToken()",

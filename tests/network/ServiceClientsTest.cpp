@@ -12,6 +12,7 @@
 
 #include "network/ConfigFakes.h"
 #include "network/api/ZorvanApi.h"
+#include "platform/text/Base64.h"
 #include "support/EmulatorFixture.h"
 #include "support/TempDirectory.h"
 
@@ -50,6 +51,9 @@ TEST_F(ServiceClientsTest, EachRequestReachesItsEndpointAndFillsItsModel) {
   const std::string session = emulator_.account().signInGuest("DEV-1");
   const ZorvanToken token(session, 0, 0);
   const std::string other = emulator_.account().signInGuest("DEV-2");
+  // Confirmations carry receipts the emulator's store signed.
+  const std::string receipt1 = platform::base64Encode(emulator_.store().purchase("com.tarvo.game", "gems_100"));
+  const std::string receipt2 = platform::base64Encode(emulator_.store().purchase("com.tarvo.game", "gems_100"));
   const testing::TempDirectory directory;
   const std::string logFile = directory.write("log.txt", "captured log");
 
@@ -78,17 +82,17 @@ TEST_F(ServiceClientsTest, EachRequestReachesItsEndpointAndFillsItsModel) {
        "GET", "/portal/users/social-friends/?access_token=-&game_id=-&ids=%5B%22-%22%5D&platform=-&", std::nullopt,
        std::nullopt, is<ZorvanModelSocialFriends>},
       {"purchase confirmation",
-       [&] { return billing_->submitPurchase("gems_100", "com.tarvo.game", "receipt-1", Value{{"user_id", "5"}}); },
+       [&] { return billing_->submitPurchase("gems_100", "com.tarvo.game", receipt1, Value{{"user_id", "5"}}); },
        "POST", "/billing/transactions",
-       Json{{"productId", "gems_100"}, {"packageName", "com.tarvo.game"}, {"token", "receipt-1"}, {"is_test", false},
+       Json{{"productId", "gems_100"}, {"packageName", "com.tarvo.game"}, {"token", receipt1}, {"is_test", false},
             {"user_id", "5"}},
        std::nullopt, is<ZorvanModelTransaction>},
       {"transaction lookup", [&] { return billing_->checkPurchase(70001, "receipt-1"); }, "GET",
        "/billing/transactions/70001?is_test=false&token=receipt-1&transactionId=70001&", std::nullopt, std::nullopt,
        is<ZorvanModelPurchase>},
-      {"restore", [&] { return billing_->restorePurchase("receipt-2", 42, "com.tarvo.game", "gems_100"); }, "POST",
+      {"restore", [&] { return billing_->restorePurchase(receipt2, 42, "com.tarvo.game", "gems_100"); }, "POST",
        "/billing/transactions/restore",
-       Json{{"token", "receipt-2"}, {"user_id", "42"}, {"packageName", "com.tarvo.game"}, {"productId", "gems_100"}},
+       Json{{"token", receipt2}, {"user_id", "42"}, {"packageName", "com.tarvo.game"}, {"productId", "gems_100"}},
        std::nullopt, is<ZorvanModelTransaction>},
       {"web-store order", [&] { return billing_->internalOrder("gems_100", "com.tarvo.game", 3, 42, session); }, "POST",
        "/billing/internal_order?access_token=" + session,

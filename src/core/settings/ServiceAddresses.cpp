@@ -33,6 +33,8 @@ constexpr Field kFields[] = {
     {"adjust", &ServiceAddresses::adjust},
     {"adjustApp", &ServiceAddresses::adjustApp},
     {"tiktok", &ServiceAddresses::tiktok},
+    {"store", &ServiceAddresses::store},
+    {"payStation", &ServiceAddresses::payStation},   {"webStore", &ServiceAddresses::webStore},
 };
 
 constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
@@ -102,6 +104,9 @@ ServiceAddresses ServiceAddresses::defaults() {
   a.adjust = "https://s2s.adjust.com/";
   a.adjustApp = "https://app.adjust.com/";
   a.tiktok = "https://business-api.tiktok.com/";
+  a.store = "https://appstore.tarvo.games/";
+  a.payStation = "https://secure.xsolla.com/paystation4/";
+  a.webStore = "https://store.tarvo.games/";
   return a;
 }
 

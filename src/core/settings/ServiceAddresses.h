@@ -24,6 +24,9 @@ struct ServiceAddresses {
   std::string signUp;          // own-account sign-in service base (no trailing "/")
   std::string signUpBlank;     // the sign-in service's blank result page
   std::string documents;       // the publisher's documents page: the licence agreement when none is configured
+  std::string store;           // the application store's server behind the platform's store; ends with "/"
+  std::string webStore;        // the publisher's web store; "<language>/mobile/<project>" is appended; ends with "/"
+  std::string payStation;      // the web pay station's page; "?token=" and the payment token are appended
   // Outside services (each ends with "/"). The Firebase hosts serve every app; the app itself is
   // named by the application's GoogleService-Info.plist.
   std::string firebaseAnalytics;    // Measurement Protocol: "mp/collect" is appended

@@ -35,7 +35,11 @@ void handleResponse(platform::HttpResult result, const Logger& logger, const Mim
     if (callback) callback(dictionary, std::nullopt);
     return;
   }
-  const Error error = answer::errorFromBody(response.body, *logger);
+  // The status goes with the service's error, so a caller can tell a refusal from an outage.
+  const Error bodyError = answer::errorFromBody(response.body, *logger);
+  Value info = bodyError.userInfo().is_object() ? bodyError.userInfo() : Value::object();
+  info[kHttpStatusCodeKey] = response.status;
+  const Error error(bodyError.domain(), bodyError.code(), std::move(info));
   logger->verboseError("HTTP request error", error);
   if (callback) callback(std::nullopt, error);
 }

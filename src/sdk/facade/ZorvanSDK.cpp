@@ -126,4 +126,26 @@ void ZorvanSDK::deleteProgresses() {
   onFacade("deleteProgresses", [](ZorvanSDKInstance& facade) { facade.deleteProgresses(); });
 }
 
+void ZorvanSDK::getProducts(const std::optional<Value>& identifiers) {
+  onFacade("getProducts", [&](ZorvanSDKInstance& facade) { facade.getProducts(identifiers); });
+}
+
+std::shared_ptr<ZorvanProduct> ZorvanSDK::getProduct(const std::string& identifier) {
+  return onFacade("getProduct", [&](ZorvanSDKInstance& facade) { return facade.getProduct(identifier); });
+}
+
+void ZorvanSDK::purchaseProduct(const std::shared_ptr<ZorvanProduct>& product, const std::optional<std::string>& serverId,
+                                const std::optional<Value>& properties) {
+  onFacade("purchaseProduct",
+           [&](ZorvanSDKInstance& facade) { facade.purchaseProduct(product, serverId, properties); });
+}
+
+void ZorvanSDK::restoreProducts() {
+  onFacade("restoreProducts", [](ZorvanSDKInstance& facade) { facade.restoreProducts(); });
+}
+
+void ZorvanSDK::showWebStoreWithProperties(const Value& properties) {
+  onFacade("showWebStoreWithProperties", [&](ZorvanSDKInstance& facade) { facade.showWebStore(properties); });
+}
+
 }  // namespace zorvan

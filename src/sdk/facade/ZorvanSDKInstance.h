@@ -98,6 +98,17 @@ class ZorvanSDKInstance : public ZorvanAuthorizeProtokol,
   void shouldPresent(const std::shared_ptr<platform::ViewController>& viewController) override;
   // An invitation's result, to the game on the main queue (code 7 while not initialised).
   virtual void onInvite(const std::optional<std::string>& result, const std::optional<Error>& error);
+  // Commerce commands. The purchase runs as a task of its own; the caller only queues it.
+  virtual void getProducts(const std::optional<Value>& identifiers);
+  virtual std::shared_ptr<ZorvanProduct> getProduct(const std::string& identifier);
+  virtual void purchaseProduct(const std::shared_ptr<ZorvanProduct>& product, const std::optional<std::string>& serverId,
+                               const std::optional<Value>& properties);
+  virtual void restoreProducts();
+  virtual void showWebStore(const Value& properties);
+  // Run by the store billing after a confirmed or restored purchase was reported.
+  virtual void commerceEvents(const std::shared_ptr<ZorvanPurchase>& purchase);
+  // Merges a purchase's properties into eventProperties and answers a copy (serialised).
+  Value purchaseProperties(const std::optional<std::string>& serverId, const std::optional<Value>& properties);
 
   // The authorize service's completions.
   void onAuthComplete(const std::optional<ZorvanToken>& token, const std::optional<Error>& error) override;
@@ -114,6 +125,9 @@ class ZorvanSDKInstance : public ZorvanAuthorizeProtokol,
   void onConfigurationFetched(const std::optional<Error>& error);
   void onSkinReady(const std::optional<Error>& error);
   void onTokenChecked(const std::optional<Error>& error);
+  void runPurchase(const std::shared_ptr<ZorvanProduct>& product, const std::optional<std::string>& serverId,
+                   const std::optional<Value>& properties);
+  void openWebStore(const Value& properties, const std::optional<std::string>& flashToken);
   void startTimer();
   void stopTimer();
   // Reads the licence-agreement switch (default on) and answers whether consent is given.
@@ -131,6 +145,8 @@ class ZorvanSDKInstance : public ZorvanAuthorizeProtokol,
   std::optional<std::string> clientId_;
   std::shared_ptr<platform::Timer> timer_;
   FontLoader fontLoader_;
+  std::mutex eventPropertiesMutex_;  // serialises the purchases' merges into eventProperties_
+  Value eventProperties_ = Value::object();
 
   Lazy<ZorvanSkinManager> skinManager_;
   Lazy<ZorvanCrashReportProtocol> crash_;

@@ -34,6 +34,9 @@ bool ZorvanSDKInstance::didFinishLaunching(platform::Application& application, c
   }
   crash_->didFinishLaunching();
 
+  billing_->setCommerceEvents([weakSelf = weak_from_this()](const std::shared_ptr<ZorvanPurchase>& purchase) {
+    if (auto self = weakSelf.lock()) self->commerceEvents(purchase);
+  });
   billing_->observePaymentQueue();
   billing_->setIsInitialized(true);
 

@@ -7,6 +7,8 @@
 #include "core/standin/StandInJournal.h"
 #include "platform/firebase/FirebaseApp.h"
 #include "platform/http/HttpClient.h"
+#include "platform/store/PaymentQueue.h"
+#include "platform/store/StoreBackend.h"
 #include "support/facade/RecordingDiagnostics.h"
 #include "support/RecordingAnalytics.h"
 #include "support/facade/RecordingAuthorizeService.h"
@@ -36,6 +38,9 @@ void FacadeFixture::TearDown() {
   connection_.reset();
   testing::resetFacade();
   facade_.reset();
+  // The store's queue belongs to this case's application; late store work must not reach the next.
+  platform::store::PaymentQueue::setDefaultQueue(nullptr);
+  platform::store::storeExecutor().waitIdle();
   StandInJournal::setListener(nullptr);
   // Closing the client's kept-alive connections first spares the emulator's wait for them.
   platform::shutdownHttpClient();

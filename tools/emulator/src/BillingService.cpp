@@ -11,7 +11,8 @@ const std::string kPrefix = "/billing(?:-dev)?/";
 Response badRequest(const std::string& message) { return Response::error(400, 400, message); }
 }  // namespace
 
-BillingService::BillingService(std::shared_ptr<const AccountService> accounts) : accounts_(std::move(accounts)) {}
+BillingService::BillingService(std::shared_ptr<const AccountService> accounts, std::shared_ptr<const StoreService> store)
+    : accounts_(std::move(accounts)), store_(std::move(store)) {}
 
 void BillingService::mount(Routes& routes) {
   routes.add("POST", kPrefix + "transactions", [this](const Request& r) { return submit(r); });
@@ -24,14 +25,39 @@ Json BillingService::settings(const std::string& baseUrl) const {
   return Json{{"billingDev", baseUrl + "/billing-dev/"}, {"billingProd", baseUrl + "/billing/"}};
 }
 
-BillingService::Transaction& BillingService::findOrCreate(const std::string& token) {
-  // A receipt confirmed twice keeps its first transaction.
+std::variant<StoreService::ReceiptContent, Response> BillingService::receiptOf(const Json& body) const {
+  auto productId = textField(body, "productId");
+  auto packageName = textField(body, "packageName");
+  auto token = textField(body, "token");
+  if (!productId || !packageName || !token) return badRequest("productId, packageName and token are required");
+  auto receipt = store_->verify(*token);
+  if (!receipt) return Response::error(400, kInvalidReceipt, "the receipt is not valid");
+  if (receipt->bundleId != *packageName) return Response::error(400, kWrongPackage, "the receipt is for another package");
+  return *receipt;
+}
+
+const StoreService::Purchase* BillingService::chooseLocked(const StoreService::ReceiptContent& receipt,
+                                                           const std::string& productId) const {
+  // The newest purchase of the product not credited yet; when all were, the newest one again.
+  const StoreService::Purchase* newest = nullptr;
+  const StoreService::Purchase* newestFresh = nullptr;
+  for (const auto& p : receipt.purchases) {
+    if (p.productId != productId) continue;
+    newest = &p;
+    auto credited = credits_.find(p.transactionId);
+    if (credited == credits_.end() || credited->second == 0) newestFresh = &p;
+  }
+  return newestFresh ? newestFresh : newest;
+}
+
+BillingService::Transaction& BillingService::transactionOfLocked(const StoreService::Purchase& purchase) {
   for (auto& t : transactions_) {
-    if (t.token == token) return t;
+    if (t.storeTransactionId == purchase.transactionId) return t;
   }
   Transaction t;
   t.id = nextId_++;
-  t.token = token;
+  t.storeTransactionId = purchase.transactionId;
+  t.productId = purchase.productId;
   transactions_.push_back(std::move(t));
   return transactions_.back();
 }
@@ -39,32 +65,38 @@ BillingService::Transaction& BillingService::findOrCreate(const std::string& tok
 Response BillingService::submit(const Request& request) {
   auto body = request.json();
   if (!body || !body->is_object()) return badRequest("the body is no JSON object");
-  auto productId = textField(*body, "productId");
-  auto packageName = textField(*body, "packageName");
-  auto token = textField(*body, "token");
-  if (!productId || !packageName || !token) return badRequest("productId, packageName and token are required");
+  auto receipt = receiptOf(*body);
+  if (auto* refusal = std::get_if<Response>(&receipt)) return *refusal;
   std::lock_guard lock(mutex_);
-  Transaction& t = findOrCreate(*token);
-  t.productId = *productId;
-  t.packageName = *packageName;
+  const auto* chosen = chooseLocked(std::get<StoreService::ReceiptContent>(receipt), *textField(*body, "productId"));
+  if (!chosen) return Response::error(400, kNoSuchPurchase, "the receipt holds no purchase of the product");
+  const StoreService::Purchase& purchase = *chosen;
+  Transaction& t = transactionOfLocked(purchase);
+  t.packageName = textField(*body, "packageName").value_or("");
+  t.token = textField(*body, "token").value_or("");
   auto isTest = body->find("is_test");
   t.isTest = isTest != body->end() && isTest->is_boolean() && isTest->get<bool>();
   t.body = *body;
+  ++credits_[purchase.transactionId];
   return Response::json(Json{{"transaction_id", t.id}});
 }
 
 Response BillingService::restore(const Request& request) {
   auto body = request.json();
   if (!body || !body->is_object()) return badRequest("the body is no JSON object");
-  auto token = textField(*body, "token");
-  auto userId = textField(*body, "user_id");
-  if (!token || !userId) return badRequest("token and user_id are required");
+  if (!textField(*body, "user_id")) return badRequest("token and user_id are required");
+  auto receipt = receiptOf(*body);
+  if (auto* refusal = std::get_if<Response>(&receipt)) return *refusal;
   std::lock_guard lock(mutex_);
-  Transaction& t = findOrCreate(*token);
-  t.productId = textField(*body, "productId").value_or(t.productId);
+  const auto* chosen = chooseLocked(std::get<StoreService::ReceiptContent>(receipt), *textField(*body, "productId"));
+  if (!chosen) return Response::error(400, kNoSuchPurchase, "the receipt holds no purchase of the product");
+  const StoreService::Purchase& purchase = *chosen;
+  Transaction& t = transactionOfLocked(purchase);
   t.packageName = textField(*body, "packageName").value_or(t.packageName);
+  t.token = textField(*body, "token").value_or("");
   t.restored = true;
   t.body = *body;
+  if (credits_[purchase.transactionId] == 0) credits_[purchase.transactionId] = 1;
   return Response::json(Json{{"transaction_id", t.id}});
 }
 
@@ -99,6 +131,12 @@ Response BillingService::order(const Request& request) {
 std::vector<BillingService::Transaction> BillingService::transactions() const {
   std::lock_guard lock(mutex_);
   return transactions_;
+}
+
+int BillingService::credits(const std::string& storeTransactionId) const {
+  std::lock_guard lock(mutex_);
+  auto it = credits_.find(storeTransactionId);
+  return it == credits_.end() ? 0 : it->second;
 }
 
 std::vector<BillingService::Order> BillingService::orders() const {

@@ -111,7 +111,8 @@ struct Emulator::State {
 
 Emulator::Emulator()
     : account_(std::make_shared<AccountService>()),
-      billing_(std::make_shared<BillingService>(account_)),
+      store_(std::make_shared<StoreService>()),
+      billing_(std::make_shared<BillingService>(account_, store_)),
       monitoring_(std::make_shared<MonitoringService>()),
       geoip_(std::make_shared<GeoipService>()),
       parameters_(std::make_shared<ParameterService>()),
@@ -121,7 +122,7 @@ Emulator::Emulator()
       remoteConfig_(std::make_shared<RemoteConfigService>(firebaseProject_)),
       trackingConsent_(std::make_shared<TrackingConsentService>()) {
   services_ = {account_, billing_, monitoring_, geoip_, parameters_, portal_, skins_};
-  services_.insert(services_.end(), {remoteConfig_, trackingConsent_});
+  services_.insert(services_.end(), {remoteConfig_, trackingConsent_, store_});
   state_ = std::make_unique<State>();
   for (const auto& service : services_) service->mount(state_->routes);
 }

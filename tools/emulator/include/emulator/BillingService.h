@@ -2,16 +2,23 @@
 
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "emulator/AccountService.h"
+#include "emulator/StoreService.h"
 
 namespace zorvan::emulator {
 
 // The publisher's billing service ("<base>/billing/" and "<base>/billing-dev/"): purchase
-// confirmations, restores, the lookup of a transaction and web-store orders.
+// confirmations, restores, the lookup of a transaction and web-store orders. A confirmation or a
+// restore must carry a receipt the store signed for the package: anything else is refused with
+// 400 and the services' error body. Each accepted confirmation credits one store purchase of the
+// product (the newest one not credited yet), and the credits of every store transaction are
+// counted, so that a test sees a purchase lost (0) or credited twice (2).
 class BillingService final : public Service {
  public:
   struct Transaction {
@@ -21,6 +28,7 @@ class BillingService final : public Service {
     std::string token;
     bool isTest = false;
     bool restored = false;
+    std::string storeTransactionId;  // the store purchase it credits
     Json body;  // the whole confirmation as received
   };
   struct Order {
@@ -31,22 +39,35 @@ class BillingService final : public Service {
   };
 
   // Orders carry the session token in their address, checked against the account service.
-  explicit BillingService(std::shared_ptr<const AccountService> accounts);
+  static constexpr std::int64_t kInvalidReceipt = 21002;
+  static constexpr std::int64_t kWrongPackage = 21003;
+  static constexpr std::int64_t kNoSuchPurchase = 21004;
+
+  BillingService(std::shared_ptr<const AccountService> accounts, std::shared_ptr<const StoreService> store);
 
   void mount(Routes& routes) override;
   Json settings(const std::string& baseUrl) const override;
 
   std::vector<Transaction> transactions() const;
   std::vector<Order> orders() const;
+  // How often the store transaction was credited by a confirmation (a restore credits a purchase
+  // only when nothing credited it before).
+  int credits(const std::string& storeTransactionId) const;
 
  private:
   Response submit(const Request& request);
   Response restore(const Request& request);
   Response check(const Request& request);
   Response order(const Request& request);
-  Transaction& findOrCreate(const std::string& token);
+  // The verified receipt of a confirmation or restore, or the refusal to answer.
+  std::variant<StoreService::ReceiptContent, Response> receiptOf(const Json& body) const;
+  const StoreService::Purchase* chooseLocked(const StoreService::ReceiptContent& receipt,
+                                             const std::string& productId) const;
+  Transaction& transactionOfLocked(const StoreService::Purchase& purchase);
 
   std::shared_ptr<const AccountService> accounts_;
+  std::shared_ptr<const StoreService> store_;
+  std::map<std::string, int> credits_;
   mutable std::mutex mutex_;
   std::vector<Transaction> transactions_;
   std::vector<Order> orders_;

@@ -18,6 +18,7 @@ class Server;
 #include "emulator/PortalService.h"
 #include "emulator/RemoteConfigService.h"
 #include "emulator/SkinService.h"
+#include "emulator/StoreService.h"
 #include "emulator/TrackingConsentService.h"
 
 namespace zorvan::emulator {
@@ -65,6 +66,7 @@ class Emulator {
   const FirebaseProject& firebaseProject() const { return *firebaseProject_; }
   RemoteConfigService& remoteConfig() { return *remoteConfig_; }
   TrackingConsentService& trackingConsent() { return *trackingConsent_; }
+  StoreService& store() { return *store_; }
 
  private:
   struct Server;
@@ -73,6 +75,7 @@ class Emulator {
   int listen(std::unique_ptr<httplib::Server> http, int port, const std::string& scheme);
 
   std::shared_ptr<AccountService> account_;
+  std::shared_ptr<StoreService> store_;  // before billing_, which checks its receipts
   std::shared_ptr<BillingService> billing_;
   std::shared_ptr<MonitoringService> monitoring_;
   std::shared_ptr<GeoipService> geoip_;

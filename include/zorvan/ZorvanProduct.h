@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace zorvan {
+
+namespace platform::store {
+struct Product;
+}
+
+// One product of the store, handed to the game with the product list and passed back to buy it.
+// Only the library makes one; the game may read and replace its store product.
+class ZorvanProduct {
+ public:
+  explicit ZorvanProduct(std::shared_ptr<const platform::store::Product> product);
+  ZorvanProduct() = delete;
+
+  std::shared_ptr<const platform::store::Product> appStoreProduct() const;
+  void setAppStoreProduct(std::shared_ptr<const platform::store::Product> product);
+
+  // The price as the product's own locale writes an amount of its currency ("0,99 €"), formatted
+  // anew at each call; none without a store product.
+  std::optional<std::string> getPrice() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<const platform::store::Product> appStoreProduct_;
+};
+
+}  // namespace zorvan

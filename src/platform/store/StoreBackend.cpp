@@ -1,0 +1,217 @@
+#include "platform/store/StoreBackend.h"
+
+#include <mutex>
+
+#include <zorvan/Value.h>
+
+#include "platform/store/StoreJson.h"
+#include "platform/url/PercentEncoding.h"
+
+namespace zorvan::platform::store {
+
+namespace {
+
+StoreError unknownError(std::string description) { return StoreError{StoreError::kDomain, StoreError::kUnknown, std::move(description)}; }
+
+StoreError networkError(std::string description) {
+  return StoreError{StoreError::kDomain, StoreError::kCloudServiceNetworkConnectionFailed, std::move(description)};
+}
+
+// A plain decimal: digits, at most one '.', with a digit on each side of it.
+bool isPlainDecimal(const std::string& price) {
+  if (price.empty() || price.size() > 32) return false;
+  std::size_t point = price.find('.');
+  if (point == 0 || point + 1 == price.size()) return false;
+  for (std::size_t i = 0; i < price.size(); ++i) {
+    if (i == point) continue;
+    if (price[i] < '0' || price[i] > '9') return false;
+  }
+  return point == std::string::npos || price.find('.', point + 1) == std::string::npos;
+}
+
+std::optional<StoreError> errorOf(const Value& answer) {
+  auto it = answer.find("error");
+  if (it == answer.end() || !it->is_object()) return std::nullopt;
+  StoreError error;
+  error.domain = textField(*it, "domain").value_or(StoreError::kDomain);
+  error.code = integerField(*it, "code").value_or(StoreError::kUnknown);
+  error.description = textField(*it, "description").value_or("");
+  return error;
+}
+
+std::mutex& addressMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::string& address() {
+  static auto* a = new std::string;
+  return *a;
+}
+
+}  // namespace
+
+Executor& storeExecutor() {
+  static auto* executor = new Executor("zorvan.store", 1);
+  return *executor;
+}
+
+void shutdownStoreExecutor() { storeExecutor().shutdown(); }
+
+std::string storeAddress() {
+  std::lock_guard lock(addressMutex());
+  return address();
+}
+
+void setStoreAddress(std::string value) {
+  std::lock_guard lock(addressMutex());
+  address() = std::move(value);
+}
+
+StoreBackend::StoreBackend(std::string address, std::shared_ptr<HttpClient> client)
+    : address_(std::move(address)), client_(client ? std::move(client) : httpClient()) {}
+
+void StoreBackend::send(HttpRequest request, JsonDone done) {
+  if (address_.empty()) {
+    done(std::nullopt, networkError("the store cannot be reached"));
+    return;
+  }
+  request.acceptableContentTypes = {"application/json"};
+  client_->send(std::move(request), [done = std::move(done)](HttpResult result) {
+    if (auto* failure = std::get_if<HttpFailure>(&result)) {
+      done(std::nullopt, networkError(failure->description));
+      return;
+    }
+    auto& response = std::get<HttpResponse>(result);
+    if (response.status != 200) {
+      done(std::nullopt, unknownError("the store answered " + std::to_string(response.status)));
+      return;
+    }
+    done(std::move(response.body), std::nullopt);
+  });
+}
+
+void StoreBackend::post(const std::string& path, const std::string& body, JsonDone done) {
+  HttpRequest request;
+  request.method = "POST";
+  request.url = address_ + path;
+  request.body = body;
+  request.headers.emplace_back("Content-Type", "application/json");
+  send(std::move(request), std::move(done));
+}
+
+void StoreBackend::get(const std::string& path, JsonDone done) {
+  HttpRequest request;
+  request.url = address_ + path;
+  send(std::move(request), std::move(done));
+}
+
+void StoreBackend::products(const std::vector<std::string>& identifiers,
+                            std::function<void(std::optional<ProductsResponse>, std::optional<StoreError>)> done) {
+  post("products", Value{{"product_ids", identifiers}}.dump(), [done = std::move(done)](std::optional<std::string> body, std::optional<StoreError> error) {
+    if (error) return done(std::nullopt, error);
+    auto answer = parseStoreJson(*body);
+    const Value* list = arrayField(answer, "products");
+    if (!list) {
+      return done(std::nullopt, unknownError("the store's product answer is not readable"));
+    }
+    ProductsResponse response;
+    for (const auto& item : *list) {
+      if (!item.is_object()) continue;
+      auto id = textField(item, "product_id");
+      auto price = textField(item, "price");
+      auto locale = textField(item, "price_locale");
+      // A product without a usable price cannot be sold: it counts as unknown.
+      if (!id || !price || !locale || !isPlainDecimal(*price)) {
+        if (id) response.invalidProductIdentifiers.push_back(*id);
+        continue;
+      }
+      response.products.push_back(Product{*id, textField(item, "title").value_or(""), *price, *locale});
+    }
+    if (const Value* invalid = arrayField(answer, "invalid_product_ids")) {
+      for (const Value& id : *invalid) {
+        if (id.is_string()) response.invalidProductIdentifiers.push_back(id.get<std::string>());
+      }
+    }
+    done(std::move(response), std::nullopt);
+  });
+}
+
+void StoreBackend::pay(const std::string& bundleIdentifier, const Payment& payment,
+                       std::function<void(PaymentOutcome)> done) {
+  Value body{{"bundle_id", bundleIdentifier}, {"product_id", payment.productIdentifier}, {"quantity", payment.quantity}};
+  post("payments", body.dump(), [done = std::move(done)](std::optional<std::string> text_, std::optional<StoreError> error) {
+    PaymentOutcome outcome;
+    if (error) {
+      outcome.error = error;
+      return done(std::move(outcome));
+    }
+    auto answer = parseStoreJson(*text_);
+    auto state = answer ? textField(*answer, "state") : std::nullopt;
+    if (state == "purchased") {
+      outcome.transactionIdentifier = textField(*answer, "transaction_id");
+      outcome.dateMs = integerField(*answer, "date_ms");
+      if (outcome.transactionIdentifier && !outcome.transactionIdentifier->empty()) {
+        outcome.state = TransactionState::purchased;
+        outcome.receipt = textField(*answer, "receipt");
+        return done(std::move(outcome));
+      }
+    } else if (state == "deferred") {
+      outcome.state = TransactionState::deferred;
+      return done(std::move(outcome));
+    } else if (state == "failed") {
+      outcome.error = errorOf(*answer).value_or(unknownError("the payment failed"));
+      return done(std::move(outcome));
+    }
+    outcome.state = TransactionState::failed;
+    outcome.transactionIdentifier.reset();
+    outcome.error = unknownError("the store's payment answer is not readable");
+    done(std::move(outcome));
+  });
+}
+
+void StoreBackend::restore(const std::string& bundleIdentifier, std::function<void(RestoreOutcome)> done) {
+  post("restore", Value{{"bundle_id", bundleIdentifier}}.dump(), [done = std::move(done)](std::optional<std::string> body, std::optional<StoreError> error) {
+    RestoreOutcome outcome;
+    if (error) {
+      outcome.error = error;
+      return done(std::move(outcome));
+    }
+    auto answer = parseStoreJson(*body);
+    const Value* list = arrayField(answer, "transactions");
+    if (!list) {
+      outcome.error = unknownError("the store's restore answer is not readable");
+      return done(std::move(outcome));
+    }
+    for (const auto& item : *list) {
+      if (!item.is_object()) continue;
+      auto product = textField(item, "product_id");
+      auto id = textField(item, "transaction_id");
+      if (!product || !id) continue;
+      RestoredPurchase restored{*product, *id, integerField(item, "date_ms").value_or(0),
+                                textField(item, "original_transaction_id"), integerField(item, "original_date_ms").value_or(0)};
+      outcome.purchases.push_back(std::move(restored));
+    }
+    outcome.receipt = textField(*answer, "receipt");
+    done(std::move(outcome));
+  });
+}
+
+void StoreBackend::receipt(const std::string& bundleIdentifier, std::function<void(std::optional<std::string>)> done) {
+  get("receipt?bundle_id=" + percentEncodeQueryComponent(bundleIdentifier), [done = std::move(done)](std::optional<std::string> body, std::optional<StoreError> error) {
+    if (error) return done(std::nullopt);
+    auto answer = parseStoreJson(*body);
+    done(answer ? textField(*answer, "receipt") : std::nullopt);
+  });
+}
+
+void StoreBackend::storefront(std::function<void(std::optional<Storefront>)> done) {
+  get("storefront", [done = std::move(done)](std::optional<std::string> body, std::optional<StoreError> error) {
+    if (error) return done(std::nullopt);
+    auto answer = parseStoreJson(*body);
+    auto country = answer ? textField(*answer, "country_code") : std::nullopt;
+    if (!country) return done(std::nullopt);
+    done(Storefront{*country, textField(*answer, "identifier").value_or("")});
+  });
+}
+
+}  // namespace zorvan::platform::store
