@@ -33,7 +33,7 @@ TEST_F(AccountCommandsTest, AuthorizeWaitsForTheLicenceAgreementWhileItAwaitsAcc
     startFacade(info);
     if (c.accepted) container_->resolve<ZorvanStorageDataProtocol>()->saveBool(true, "submit_button");
     ZorvanSDK::authorize();
-    EXPECT_EQ(timeline_->firstOutOfOrder({"standin ZorvanCrashReport.crashLog Zorvan: authorize",
+    EXPECT_EQ(timeline_->firstOutOfOrder({"diagnostics ZorvanCrashReport.crashLog Zorvan: authorize",
                                           "log Zorvan call authorize()",
                                           "analytics trackEvent sdk_call_authorize", c.next}),
               std::nullopt);
@@ -52,7 +52,7 @@ TEST_F(AccountCommandsTest, AcceptingTheAgreementStartsTheSignInItWaitedFor) {
   std::make_shared<ZorvanRouter>()->zorvanEULAAccept();
   EXPECT_EQ(timeline_->firstOutOfOrder({"storage saveBool submit_button true",
                                         "analytics trackEvent sdk_eula_accepted",
-                                        "standin ZorvanCrashReport.crashLog Zorvan: authorize",
+                                        "diagnostics ZorvanCrashReport.crashLog Zorvan: authorize",
                                         "standin ZorvanAuthorizeService.startAuth"}),
             std::nullopt);
   EXPECT_EQ(timeline_->count("router showEULAView"), 1);

@@ -49,7 +49,7 @@ TEST_F(LifecycleHooksTest, LaunchStartsTheServicesInOrderAndAnswersTheSocialMana
   EXPECT_EQ(timeline_->firstOutOfOrder({
                 "diagnostics ZorvanLogCollector.start",
                 "standin ZorvanSentry.didFinishLaunching false",
-                "standin ZorvanCrashReport.didFinishLaunching",
+                "diagnostics ZorvanCrashReport.didFinishLaunching",
                 "standin ZorvanBilling.observePaymentQueue",
                 "analytics initialize false",
                 "engagement ZorvanIDFAManager.checkIDFA false",
@@ -70,7 +70,7 @@ TEST_F(LifecycleHooksTest, LaunchConfiguresFirebaseOnceWhenTheApplicationCarries
   launch();
   const std::string configured = "log Zorvan Firebase app configured: 1:123456789012:ios:0a1b2c3d4e5f6a7b";
   EXPECT_EQ(timeline_->count(configured), 1);
-  EXPECT_LT(timeline_->indexOf(configured), timeline_->indexOf("standin ZorvanCrashReport.didFinishLaunching"));
+  EXPECT_LT(timeline_->indexOf(configured), timeline_->indexOf("diagnostics ZorvanCrashReport.didFinishLaunching"));
   EXPECT_EQ(platform::firebaseApp()->projectId, "tarvo-game");
   EXPECT_TRUE(container_->resolve<ZorvanFirebase>()->initialized());
 }

@@ -206,7 +206,7 @@ TEST_F(StartupTest, ARejectedStoredTokenSignsOutAndStartsTheSignInAgain) {
                   "standin ZorvanSentry.logout",
                   "analytics trackEvent sdk_account_logout",
                   "standin ZorvanAuthorizeService.logout",
-                  "standin ZorvanCrashReport.crashLog Zorvan: authorize",
+                  "diagnostics ZorvanCrashReport.crashLog Zorvan: authorize",
                   "log Zorvan call authorize()",
                   "analytics trackEvent sdk_call_authorize",
                   c.signIn,

@@ -10,6 +10,7 @@ class Server;
 
 #include "emulator/AccountService.h"
 #include "emulator/BillingService.h"
+#include "emulator/CrashService.h"
 #include "emulator/Fault.h"
 #include "emulator/GeoipService.h"
 #include "emulator/Http.h"
@@ -65,6 +66,7 @@ class Emulator {
   const FirebaseProject& firebaseProject() const { return *firebaseProject_; }
   RemoteConfigService& remoteConfig() { return *remoteConfig_; }
   TrackingConsentService& trackingConsent() { return *trackingConsent_; }
+  CrashService& crashes() { return *crashes_; }
 
  private:
   struct Server;
@@ -82,6 +84,7 @@ class Emulator {
   std::shared_ptr<const FirebaseProject> firebaseProject_;
   std::shared_ptr<RemoteConfigService> remoteConfig_;
   std::shared_ptr<TrackingConsentService> trackingConsent_;
+  std::shared_ptr<CrashService> crashes_ = std::make_shared<CrashService>();
   std::vector<std::shared_ptr<Service>> services_;
   std::unique_ptr<State> state_;
   std::unique_ptr<Server> server_;
