@@ -77,7 +77,7 @@ TEST_F(AccountCommandsTest, LogoutSignsOutEverywhereThenTellsTheGameOnTheMainQue
   ZorvanSDK::logout();
   EXPECT_FALSE(timeline_->contains("game.zorvanOnLogout"));
   drainMain();
-  EXPECT_EQ(timeline_->firstOutOfOrder({"standin ZorvanSentry.logout",
+  EXPECT_EQ(timeline_->firstOutOfOrder({"diagnostics ZorvanSentry.logout",
                                         "analytics trackEvent sdk_account_logout",
                                         "standin ZorvanAuthorizeService.logout", "game.zorvanOnLogout"}),
             std::nullopt);
@@ -104,7 +104,7 @@ TEST_F(AccountCommandsTest, AnAccountResultTagsTheReportsAndWelcomesThePlayer) {
     account.setIsGuest(c.guest);
     account.setDisplayName(c.displayName);
     facade_->onAccountDataComplete(account, std::nullopt);
-    EXPECT_EQ(timeline_->firstOutOfOrder({"game.zorvanOnGetAccountWithResult 77", "standin ZorvanSentry.setAccountData 77",
+    EXPECT_EQ(timeline_->firstOutOfOrder({"game.zorvanOnGetAccountWithResult 77", "diagnostics ZorvanSentry.setAccountData 77",
                                           "analytics setUserGameId 77"}),
               std::nullopt);
     auto bundle = container_->resolve<ZorvanBundleProtocol>();

@@ -48,7 +48,7 @@ TEST_F(LifecycleHooksTest, LaunchStartsTheServicesInOrderAndAnswersTheSocialMana
   EXPECT_TRUE(launch());
   EXPECT_EQ(timeline_->firstOutOfOrder({
                 "diagnostics ZorvanLogCollector.start",
-                "standin ZorvanSentry.didFinishLaunching false",
+                "diagnostics ZorvanSentry.didFinishLaunching false",
                 "diagnostics ZorvanCrashReport.didFinishLaunching",
                 "standin ZorvanBilling.observePaymentQueue",
                 "analytics initialize false",
@@ -107,7 +107,7 @@ TEST_F(LifecycleHooksTest, ConsentAtLaunchComesFromTheAcceptedAgreementOrTheSwit
     if (c.accepted) container_->resolve<ZorvanStorageDataProtocol>()->saveBool(true, "submit_button");
     launch();
     const std::string flag = c.consent ? "true" : "false";
-    EXPECT_TRUE(timeline_->contains("standin ZorvanSentry.didFinishLaunching " + flag));
+    EXPECT_TRUE(timeline_->contains("diagnostics ZorvanSentry.didFinishLaunching " + flag));
     EXPECT_TRUE(timeline_->contains("analytics initialize " + flag));
     TearDown();
     SetUp();

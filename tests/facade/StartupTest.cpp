@@ -203,7 +203,7 @@ TEST_F(StartupTest, ARejectedStoredTokenSignsOutAndStartsTheSignInAgain) {
 
     EXPECT_EQ(timeline_->firstOutOfOrder({
                   "log Zorvan error: checkToken():  description-token is invalid, kode-12",
-                  "standin ZorvanSentry.logout",
+                  "diagnostics ZorvanSentry.logout",
                   "analytics trackEvent sdk_account_logout",
                   "standin ZorvanAuthorizeService.logout",
                   "diagnostics ZorvanCrashReport.crashLog Zorvan: authorize",
@@ -228,7 +228,7 @@ TEST_F(StartupTest, AnAcceptedStoredTokenTagsReportsWithTheAccountAndOtherErrors
     std::vector<std::string> expected;
   } cases[] = {
       {"account", std::nullopt, account,
-       {"standin ZorvanSentry.setAccountData 42", "analytics setUserGameId 42"}},
+       {"diagnostics ZorvanSentry.setAccountData 42", "analytics setUserGameId 42"}},
       {"no account", std::nullopt, std::nullopt, {"log Zorvan error: getAccount() returned nil"}},
       {"server error", Error::make(500, "down"), std::nullopt, {"log Zorvan error: checkToken():  description-down, kode-500"}},
   };

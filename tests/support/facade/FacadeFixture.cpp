@@ -102,6 +102,8 @@ void FacadeFixture::installServices() {
   // Nor does the test's process get a crash handler.
   auto crash = std::make_shared<RecordingCrashReport>(timeline_);
   container_->registerService<ZorvanCrashReportProtocol>([crash](Container&) { return crash; });
+  auto sentry = std::make_shared<RecordingSentry>(timeline_);
+  container_->registerService<ZorvanSentryProtocol>([sentry](Container&) { return sentry; });
 }
 
 void FacadeFixture::waitForAnalytics() {

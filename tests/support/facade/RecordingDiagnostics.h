@@ -4,6 +4,7 @@
 
 #include "support/facade/Timeline.h"
 #include "telemetry/crash/ZorvanCrashReportProtocol.h"
+#include "telemetry/crash/ZorvanSentryProtocol.h"
 #include "telemetry/logs/ZorvanLogCollector.h"
 #include "telemetry/logs/ZorvanLogRedirector.h"
 
@@ -51,6 +52,28 @@ class RecordingCrashReport : public ZorvanCrashReportProtocol {
 
  private:
   void add(const std::string& call) { timeline_->add("diagnostics ZorvanCrashReport." + call); }
+  std::shared_ptr<Timeline> timeline_;
+};
+
+// Error reporting that sends nothing.
+class RecordingSentry : public ZorvanSentryProtocol {
+ public:
+  explicit RecordingSentry(std::shared_ptr<Timeline> timeline) : timeline_(std::move(timeline)) {}
+  void didFinishLaunching(bool eulaAccepted) override { add(std::string("didFinishLaunching ") + (eulaAccepted ? "true" : "false")); }
+  void trackEvent(const std::string& name, const std::optional<Value>&) override { add("trackEvent " + name); }
+  void trackException(std::exception_ptr exception) override {
+    if (exception) add("trackException");
+  }
+  void trackError(const std::optional<Error>& error) override {
+    if (error) add("trackError " + std::to_string(error->code()));
+  }
+  void setAccountData(const std::optional<ZorvanAccountData>& account) override {
+    if (account) add("setAccountData " + std::to_string(account->userGameId()));
+  }
+  void logout() override { add("logout"); }
+
+ private:
+  void add(const std::string& call) { timeline_->add("diagnostics ZorvanSentry." + call); }
   std::shared_ptr<Timeline> timeline_;
 };
 

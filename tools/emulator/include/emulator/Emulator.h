@@ -16,6 +16,7 @@ class Server;
 #include "emulator/Http.h"
 #include "emulator/MonitoringService.h"
 #include "emulator/ParameterService.h"
+#include "emulator/SentryService.h"
 #include "emulator/PortalService.h"
 #include "emulator/RemoteConfigService.h"
 #include "emulator/SkinService.h"
@@ -67,6 +68,7 @@ class Emulator {
   RemoteConfigService& remoteConfig() { return *remoteConfig_; }
   TrackingConsentService& trackingConsent() { return *trackingConsent_; }
   CrashService& crashes() { return *crashes_; }
+  SentryService& sentry() { return *sentry_; }
 
  private:
   struct Server;
@@ -85,6 +87,7 @@ class Emulator {
   std::shared_ptr<RemoteConfigService> remoteConfig_;
   std::shared_ptr<TrackingConsentService> trackingConsent_;
   std::shared_ptr<CrashService> crashes_ = std::make_shared<CrashService>();
+  std::shared_ptr<SentryService> sentry_ = std::make_shared<SentryService>();
   std::vector<std::shared_ptr<Service>> services_;
   std::unique_ptr<State> state_;
   std::unique_ptr<Server> server_;
