@@ -5,8 +5,15 @@
 //   zorvan_test_child capture <step>...   steps: out:<text> err:<text> cout:<text> raw:<text> thread:<text>
 //   zorvan_test_child store <count> exit|terminate   writes count user defaults and one secure entry, then
 //                                                    returns from main, or runs the termination hook and ends at once
+//   zorvan_test_child crash <signal> <crash-log line>...
+//       with a handler of the game's own installed first, which writes "$ZORVAN_GAME_MARKER"
+//   zorvan_test_child send                 waits until the kept crash reports are answered
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,12 +23,63 @@
 
 #include <zorvan/ZorvanSDK.h>
 
+#include "core/container/Container.h"
 #include "platform/application/Application.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/secure/SecureStore.h"
 #include "platform/http/HttpClient.h"
+#include "telemetry/crash/ZorvanCrashReport.h"
 
 namespace {
+
+std::shared_ptr<zorvan::ZorvanCrashReport> crashReport() {
+  return std::dynamic_pointer_cast<zorvan::ZorvanCrashReport>(
+      zorvan::Container::shared()->resolve<zorvan::ZorvanCrashReportProtocol>());
+}
+
+// The game's own handler: leaves a mark, then lets the default action end the process.
+void gameHandler(int signal) {
+  if (const char* marker = std::getenv("ZORVAN_GAME_MARKER")) {
+    const int fd = ::open(marker, O_WRONLY | O_CREAT | O_APPEND, 0600);
+    const char text[] = "game handler\n";
+    (void)!::write(fd, text, sizeof text - 1);
+    ::close(fd);
+  }
+  ::signal(signal, SIG_DFL);
+}
+
+// Each crash is the real fault, not a signal sent by hand; the sanitizers are kept out of the way.
+__attribute__((noinline, no_sanitize("address", "undefined"))) void crashBy(const std::string& name) {
+  if (name == "SIGSEGV") {
+    *static_cast<volatile int*>(nullptr) = 1;
+  } else if (name == "SIGBUS") {
+    // A mapping past the end of its file.
+    char path[] = "/tmp/zorvan-sigbus-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ::unlink(path);
+    auto* page = static_cast<volatile char*>(::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
+    (void)page[0];
+  } else if (name == "SIGILL") {
+    __builtin_trap();
+  } else if (name == "SIGFPE") {
+    // Both operands unknown to the compiler, so the division instruction itself runs.
+    volatile int dividend = 7;
+    volatile int zero = 0;
+    volatile int result = dividend / zero;
+    (void)result;
+  } else if (name == "SIGABRT") {
+    std::abort();
+  }
+}
+
+int signalNumber(const std::string& name) {
+  if (name == "SIGSEGV") return SIGSEGV;
+  if (name == "SIGBUS") return SIGBUS;
+  if (name == "SIGILL") return SIGILL;
+  if (name == "SIGFPE") return SIGFPE;
+  if (name == "SIGABRT") return SIGABRT;
+  return 0;
+}
 
 
 void write(const std::string& step) {
@@ -50,10 +108,11 @@ void write(const std::string& step) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: zorvan_test_child capture <step>...\n");
+    std::fprintf(stderr, "usage: zorvan_test_child capture|crash|send ...\n");
     return 2;
   }
   const std::string mode = argv[1];
+  if (mode == "crash" && argc >= 3) ::signal(signalNumber(argv[2]), gameHandler);
   auto application = zorvan::platform::Application::current();
   zorvan::ZorvanSDK::didFinishLaunchingWithOptions(*application, std::nullopt);
 
@@ -69,6 +128,16 @@ int main(int argc, char** argv) {
       std::_Exit(0);  // no exit handlers: only the hook may have written
     }
     return 0;
+  } else if (mode == "crash" && argc >= 3) {
+    auto crash = crashReport();
+    for (int i = 3; i < argc; ++i) crash->crashLog("Game", argv[i]);
+    // Whatever the launch sent is over before the crash, so no report is half sent.
+    crash->waitForUploads(std::chrono::seconds(20));
+    crashBy(argv[2]);
+    std::fprintf(stderr, "no crash by %s\n", argv[2]);
+    return 3;
+  } else if (mode == "send") {
+    if (!crashReport()->waitForUploads(std::chrono::seconds(20))) return 4;
   } else {
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;

@@ -33,7 +33,7 @@ TEST_F(AccountCommandsTest, AuthorizeWaitsForTheLicenceAgreementWhileItAwaitsAcc
     startFacade(info);
     if (c.accepted) container_->resolve<ZorvanStorageDataProtocol>()->saveBool(true, "submit_button");
     ZorvanSDK::authorize();
-    EXPECT_EQ(timeline_->firstOutOfOrder({"standin ZorvanCrashReport.crashLog Zorvan: authorize",
+    EXPECT_EQ(timeline_->firstOutOfOrder({"diagnostics ZorvanCrashReport.crashLog Zorvan: authorize",
                                           "log Zorvan call authorize()",
                                           "analytics trackEvent sdk_call_authorize", c.next}),
               std::nullopt);
@@ -52,7 +52,7 @@ TEST_F(AccountCommandsTest, AcceptingTheAgreementStartsTheSignInItWaitedFor) {
   std::make_shared<ZorvanRouter>()->zorvanEULAAccept();
   EXPECT_EQ(timeline_->firstOutOfOrder({"storage saveBool submit_button true",
                                         "analytics trackEvent sdk_eula_accepted",
-                                        "standin ZorvanCrashReport.crashLog Zorvan: authorize",
+                                        "diagnostics ZorvanCrashReport.crashLog Zorvan: authorize",
                                         "standin ZorvanAuthorizeService.startAuth"}),
             std::nullopt);
   EXPECT_EQ(timeline_->count("router showEULAView"), 1);
@@ -77,7 +77,7 @@ TEST_F(AccountCommandsTest, LogoutSignsOutEverywhereThenTellsTheGameOnTheMainQue
   ZorvanSDK::logout();
   EXPECT_FALSE(timeline_->contains("game.zorvanOnLogout"));
   drainMain();
-  EXPECT_EQ(timeline_->firstOutOfOrder({"standin ZorvanSentry.logout",
+  EXPECT_EQ(timeline_->firstOutOfOrder({"diagnostics ZorvanSentry.logout",
                                         "analytics trackEvent sdk_account_logout",
                                         "standin ZorvanAuthorizeService.logout", "game.zorvanOnLogout"}),
             std::nullopt);
@@ -104,7 +104,7 @@ TEST_F(AccountCommandsTest, AnAccountResultTagsTheReportsAndWelcomesThePlayer) {
     account.setIsGuest(c.guest);
     account.setDisplayName(c.displayName);
     facade_->onAccountDataComplete(account, std::nullopt);
-    EXPECT_EQ(timeline_->firstOutOfOrder({"game.zorvanOnGetAccountWithResult 77", "standin ZorvanSentry.setAccountData 77",
+    EXPECT_EQ(timeline_->firstOutOfOrder({"game.zorvanOnGetAccountWithResult 77", "diagnostics ZorvanSentry.setAccountData 77",
                                           "analytics setUserGameId 77"}),
               std::nullopt);
     auto bundle = container_->resolve<ZorvanBundleProtocol>();

@@ -48,8 +48,8 @@ TEST_F(LifecycleHooksTest, LaunchStartsTheServicesInOrderAndAnswersTheSocialMana
   EXPECT_TRUE(launch());
   EXPECT_EQ(timeline_->firstOutOfOrder({
                 "diagnostics ZorvanLogCollector.start",
-                "standin ZorvanSentry.didFinishLaunching false",
-                "standin ZorvanCrashReport.didFinishLaunching",
+                "diagnostics ZorvanSentry.didFinishLaunching false",
+                "diagnostics ZorvanCrashReport.didFinishLaunching",
                 "analytics initialize false",
                 "engagement ZorvanIDFAManager.checkIDFA false",
                 "standin ZorvanPushNotification.didFinishLaunching disabled",
@@ -69,7 +69,7 @@ TEST_F(LifecycleHooksTest, LaunchConfiguresFirebaseOnceWhenTheApplicationCarries
   launch();
   const std::string configured = "log Zorvan Firebase app configured: 1:123456789012:ios:0a1b2c3d4e5f6a7b";
   EXPECT_EQ(timeline_->count(configured), 1);
-  EXPECT_LT(timeline_->indexOf(configured), timeline_->indexOf("standin ZorvanCrashReport.didFinishLaunching"));
+  EXPECT_LT(timeline_->indexOf(configured), timeline_->indexOf("diagnostics ZorvanCrashReport.didFinishLaunching"));
   EXPECT_EQ(platform::firebaseApp()->projectId, "tarvo-game");
   EXPECT_TRUE(container_->resolve<ZorvanFirebase>()->initialized());
 }
@@ -106,7 +106,7 @@ TEST_F(LifecycleHooksTest, ConsentAtLaunchComesFromTheAcceptedAgreementOrTheSwit
     if (c.accepted) container_->resolve<ZorvanStorageDataProtocol>()->saveBool(true, "submit_button");
     launch();
     const std::string flag = c.consent ? "true" : "false";
-    EXPECT_TRUE(timeline_->contains("standin ZorvanSentry.didFinishLaunching " + flag));
+    EXPECT_TRUE(timeline_->contains("diagnostics ZorvanSentry.didFinishLaunching " + flag));
     EXPECT_TRUE(timeline_->contains("analytics initialize " + flag));
     TearDown();
     SetUp();

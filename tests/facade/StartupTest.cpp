@@ -202,10 +202,10 @@ TEST_F(StartupTest, ARejectedStoredTokenSignsOutAndStartsTheSignInAgain) {
 
     EXPECT_EQ(timeline_->firstOutOfOrder({
                   "log Zorvan error: checkToken():  description-token is invalid, kode-12",
-                  "standin ZorvanSentry.logout",
+                  "diagnostics ZorvanSentry.logout",
                   "analytics trackEvent sdk_account_logout",
                   "standin ZorvanAuthorizeService.logout",
-                  "standin ZorvanCrashReport.crashLog Zorvan: authorize",
+                  "diagnostics ZorvanCrashReport.crashLog Zorvan: authorize",
                   "log Zorvan call authorize()",
                   "analytics trackEvent sdk_call_authorize",
                   c.signIn,
@@ -227,7 +227,7 @@ TEST_F(StartupTest, AnAcceptedStoredTokenTagsReportsWithTheAccountAndOtherErrors
     std::vector<std::string> expected;
   } cases[] = {
       {"account", std::nullopt, account,
-       {"standin ZorvanSentry.setAccountData 42", "analytics setUserGameId 42"}},
+       {"diagnostics ZorvanSentry.setAccountData 42", "analytics setUserGameId 42"}},
       {"no account", std::nullopt, std::nullopt, {"log Zorvan error: getAccount() returned nil"}},
       {"server error", Error::make(500, "down"), std::nullopt, {"log Zorvan error: checkToken():  description-down, kode-500"}},
   };

@@ -35,6 +35,7 @@ constexpr Field kFields[] = {
     {"tiktok", &ServiceAddresses::tiktok},
     {"store", &ServiceAddresses::store},
     {"payStation", &ServiceAddresses::payStation},   {"webStore", &ServiceAddresses::webStore},
+    {"crashReports", &ServiceAddresses::crashReports},
 };
 
 constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
@@ -107,6 +108,7 @@ ServiceAddresses ServiceAddresses::defaults() {
   a.store = "https://appstore.tarvo.games/";
   a.payStation = "https://secure.xsolla.com/paystation4/";
   a.webStore = "https://store.tarvo.games/";
+  a.crashReports = "https://crashes.tarvo.games/";
   return a;
 }
 

@@ -36,6 +36,7 @@ struct ServiceAddresses {
   std::string adjust;               // Adjust server-to-server events: "event"
   std::string adjustApp;            // Adjust sessions and attribution: "session", "attribution"
   std::string tiktok;               // TikTok Events API: "open_api/v1.3/event/track/"
+  std::string crashReports;         // crash ingestion service: "api/reports" is appended
 
   // The built-in production and development hosts.
   static ServiceAddresses defaults();

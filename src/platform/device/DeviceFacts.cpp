@@ -1,5 +1,8 @@
 #include "platform/device/DeviceFacts.h"
 
+#include <sys/utsname.h>
+#include <unistd.h>
+
 #include <mutex>
 
 #include "platform/application/Application.h"
@@ -20,6 +23,18 @@ Installed& installed() {
   return *state;
 }
 }  // namespace
+
+std::string DeviceFacts::systemName() const {
+  utsname names{};
+  if (uname(&names) != 0) return "Linux";
+  return names.sysname;
+}
+
+std::string DeviceFacts::name() const {
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0) return {};
+  return host;
+}
 
 std::shared_ptr<DeviceFacts> deviceFacts() {
   auto& state = installed();

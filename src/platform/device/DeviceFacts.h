@@ -17,6 +17,10 @@ class DeviceFacts {
   // A UUID text (36 characters, upper case) that stays the same for this device and every game
   // of one vendor, and differs between vendors; none when the system cannot give one.
   virtual std::optional<std::string> identifierForVendor() const = 0;
+  // The operating system's name ("iOS" on the phone; the kernel's name here).
+  virtual std::string systemName() const;
+  // The name the owner gave the device (the host name here).
+  virtual std::string name() const;
 };
 
 // The facts every part of the library reads; tests install a FakeDeviceFacts.

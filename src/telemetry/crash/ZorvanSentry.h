@@ -1,39 +1,48 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 
 #include "core/config/ZorvanJsonConfigProtocol.h"
 #include "core/logging/ZorvanLoggerProtocol.h"
-#include "core/standin/StandInJournal.h"
+#include "platform/sentry/SentryClient.h"
 #include "telemetry/crash/ZorvanSentryProtocol.h"
 
 namespace zorvan {
 
-// Stand-in until the Sentry client exists: every call is only recorded.
+// Error reporting to Sentry through the library's own Sentry client, tagged with the signed-in
+// player. Values under secret keys (tokens, receipts, passwords) never leave in an event.
 class ZorvanSentry : public ZorvanSentryProtocol {
  public:
   ZorvanSentry(std::shared_ptr<ZorvanJsonConfigProtocol> config, std::shared_ptr<ZorvanLoggerProtocol> logger)
       : config_(std::move(config)), logger_(std::move(logger)) {}
 
-  void didFinishLaunching(bool eulaAccepted) override { record("didFinishLaunching", eulaAccepted ? "true" : "false"); }
-  void trackEvent(const std::string& name, const std::optional<Value>&) override { record("trackEvent", name); }
-  void trackException(std::exception_ptr exception) override {
-    if (exception) record("trackException");
-  }
-  void trackError(const std::optional<Error>& error) override {
-    if (error) record("trackError", std::to_string(error->code()));
-  }
-  void setAccountData(const std::optional<ZorvanAccountData>& account) override {
-    if (account) record("setAccountData", std::to_string(account->userGameId()));
-  }
-  void logout() override { record("logout"); }
+  void didFinishLaunching(bool eulaAccepted) override;
+  void trackEvent(const std::string& name, const std::optional<Value>& values) override;
+  void trackException(std::exception_ptr exception) override;
+  void trackError(const std::optional<Error>& error) override;
+  void setAccountData(const std::optional<ZorvanAccountData>& account) override;
+  void logout() override;
+
+  bool eulaAccepted() const;
+  // The client's options as last started (tests).
+  std::optional<platform::SentryOptions> startedOptions() const;
+  // Waits until the events on their way are sent or kept (tests, and a game that exits).
+  bool waitForDelivery(std::chrono::milliseconds timeout);
 
  private:
-  static void record(const std::string& operation, const std::string& detail = {}) {
-    StandInJournal::record("ZorvanSentry", operation, detail);
-  }
-  [[maybe_unused]] std::shared_ptr<ZorvanJsonConfigProtocol> config_;
-  [[maybe_unused]] std::shared_ptr<ZorvanLoggerProtocol> logger_;
+  std::shared_ptr<platform::SentryClient> client();
+  const Value& baseExtra();
+
+  std::shared_ptr<ZorvanJsonConfigProtocol> config_;
+  std::shared_ptr<ZorvanLoggerProtocol> logger_;
+  mutable std::mutex mutex_;
+  bool eulaAccepted_ = false;
+  std::optional<platform::SentryOptions> options_;
+  std::shared_ptr<platform::SentryClient> client_;
+  std::once_flag baseOnce_;
+  Value base_;
 };
 
 }  // namespace zorvan

@@ -104,6 +104,11 @@ void FacadeFixture::installServices() {
   container_->registerService<ZorvanAnalytics>([timeline = timeline_](Container&) {
     return std::make_shared<RecordingAnalytics>([timeline](const std::string& call) { timeline->add("analytics " + call); });
   });
+  // Nor does the test's process get a crash handler.
+  auto crash = std::make_shared<RecordingCrashReport>(timeline_);
+  container_->registerService<ZorvanCrashReportProtocol>([crash](Container&) { return crash; });
+  auto sentry = std::make_shared<RecordingSentry>(timeline_);
+  container_->registerService<ZorvanSentryProtocol>([sentry](Container&) { return sentry; });
 }
 
 void FacadeFixture::waitForAnalytics() {

@@ -123,6 +123,8 @@ Emulator::Emulator()
       trackingConsent_(std::make_shared<TrackingConsentService>()) {
   services_ = {account_, billing_, monitoring_, geoip_, parameters_, portal_, skins_};
   services_.insert(services_.end(), {remoteConfig_, trackingConsent_, store_});
+  services_.push_back(crashes_);
+  services_.push_back(sentry_);
   state_ = std::make_unique<State>();
   for (const auto& service : services_) service->mount(state_->routes);
 }

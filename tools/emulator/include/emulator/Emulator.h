@@ -10,11 +10,13 @@ class Server;
 
 #include "emulator/AccountService.h"
 #include "emulator/BillingService.h"
+#include "emulator/CrashService.h"
 #include "emulator/Fault.h"
 #include "emulator/GeoipService.h"
 #include "emulator/Http.h"
 #include "emulator/MonitoringService.h"
 #include "emulator/ParameterService.h"
+#include "emulator/SentryService.h"
 #include "emulator/PortalService.h"
 #include "emulator/RemoteConfigService.h"
 #include "emulator/SkinService.h"
@@ -67,6 +69,8 @@ class Emulator {
   RemoteConfigService& remoteConfig() { return *remoteConfig_; }
   TrackingConsentService& trackingConsent() { return *trackingConsent_; }
   StoreService& store() { return *store_; }
+  CrashService& crashes() { return *crashes_; }
+  SentryService& sentry() { return *sentry_; }
 
  private:
   struct Server;
@@ -85,6 +89,8 @@ class Emulator {
   std::shared_ptr<const FirebaseProject> firebaseProject_;
   std::shared_ptr<RemoteConfigService> remoteConfig_;
   std::shared_ptr<TrackingConsentService> trackingConsent_;
+  std::shared_ptr<CrashService> crashes_ = std::make_shared<CrashService>();
+  std::shared_ptr<SentryService> sentry_ = std::make_shared<SentryService>();
   std::vector<std::shared_ptr<Service>> services_;
   std::unique_ptr<State> state_;
   std::unique_ptr<Server> server_;

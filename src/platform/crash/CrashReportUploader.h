@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include <zorvan/Value.h>
+
+#include "platform/runtime/Executor.h"
+
+namespace zorvan::platform {
+
+// Sends the reports kept in the report directory to the crash ingestion endpoint, off the
+// caller's thread: the crash reports the fatal-signal handler left there ("*.crash") and the
+// recorded errors ("*.error", JSON). An accepted report (2xx) is removed, a refused one (4xx) is
+// removed with a log line, any other outcome keeps it for the next pass. At most kMaxKept reports
+// are kept; beyond that the oldest go.
+class CrashReportUploader : public std::enable_shared_from_this<CrashReportUploader> {
+ public:
+  static constexpr std::size_t kMaxKept = 16;
+  static constexpr std::size_t kMaxReportBytes = 512 * 1024;
+
+  CrashReportUploader(std::string directory, std::string endpoint);
+  ~CrashReportUploader();
+
+  // One pass over the directory. Reports already on their way are not sent twice.
+  void sendPending();
+  // Keeps the report (a JSON object) in the directory, then sends what is pending.
+  void submit(Value report);
+  // Waits until no pass, write or request is left (tests, and a game that exits).
+  bool waitIdle(std::chrono::milliseconds timeout);
+
+  const std::string& directory() const { return directory_; }
+
+ private:
+  void pass();
+  void send(const std::string& path, const std::string& body);
+  void finished(const std::string& path, long status, bool answered);
+  void begin();
+  void end();
+
+  const std::string directory_;
+  const std::string endpoint_;
+  Executor executor_;
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  std::size_t busy_ = 0;
+  std::set<std::string> sending_;
+  std::uint64_t written_ = 0;
+};
+
+}  // namespace zorvan::platform

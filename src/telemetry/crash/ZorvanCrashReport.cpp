@@ -1,0 +1,72 @@
+#include "telemetry/crash/ZorvanCrashReport.h"
+
+#include <zorvan/ZorvanVersion.h>
+
+#include <ctime>
+
+#include "core/device/Device.h"
+#include "core/settings/ServiceAddresses.h"
+#include "network/connection/RequestLogLine.h"
+#include "platform/application/Application.h"
+#include "platform/crash/CrashHandler.h"
+#include "platform/files/FileSystem.h"
+#include "telemetry/crash/CrashLogFormat.h"
+
+namespace zorvan {
+namespace {
+
+constexpr const char* kReportFolder = "/crash_reports";
+
+Value contextValue() {
+  auto context = platform::CrashHandler::context();
+  Value report{{"log", context.log}, {"custom_values", Value::object()}};
+  for (const auto& [key, value] : context.customValues) report["custom_values"][key] = value;
+  if (context.userId) report["user_id"] = *context.userId;
+  return report;
+}
+
+}  // namespace
+
+std::shared_ptr<platform::CrashReportUploader> ZorvanCrashReport::uploader() {
+  std::lock_guard lock(mutex_);
+  if (!uploader_) {
+    const std::string directory = platform::Application::current()->dataDirectory() + kReportFolder;
+    uploader_ = std::make_shared<platform::CrashReportUploader>(directory, serviceAddresses().crashReports + "api/reports");
+  }
+  return uploader_;
+}
+
+void ZorvanCrashReport::didFinishLaunching() {
+  auto reports = uploader();
+  // The handler can only write into a directory that is there already.
+  platform::createPrivateDirectories(reports->directory());
+  platform::CrashHandler::install(reports->directory(), kZorvanSdkVersion);
+  platform::CrashHandler::setCustomValue("SDK version", kZorvanSdkVersion);
+  platform::CrashHandler::setUserId(deviceId());
+  reports->sendPending();
+}
+
+void ZorvanCrashReport::crashLog(const std::string& key, const std::string& text) {
+  // A secret under its own key stays out of the report.
+  platform::CrashHandler::log(key + ": " + (isSecretKey(key) ? std::string() : text));
+}
+
+void ZorvanCrashReport::crashLogv(const std::string& format, const std::vector<Value>& arguments) {
+  platform::CrashHandler::log(formatCrashLog(format, arguments));
+}
+
+void ZorvanCrashReport::recordError(const Error& error) {
+  Value report = contextValue();
+  report["kind"] = "error";
+  report["sdk_version"] = kZorvanSdkVersion;
+  report["time"] = static_cast<std::int64_t>(std::time(nullptr));
+  report["error"] = Value{{"domain", error.domain()},
+                          {"code", error.code()},
+                          {"description", error.localizedDescription()},
+                          {"user_info", maskedParameters(error.userInfo())}};
+  uploader()->submit(std::move(report));
+}
+
+bool ZorvanCrashReport::waitForUploads(std::chrono::milliseconds timeout) { return uploader()->waitIdle(timeout); }
+
+}  // namespace zorvan

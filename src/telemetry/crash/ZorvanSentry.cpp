@@ -1,0 +1,144 @@
+#include "telemetry/crash/ZorvanSentry.h"
+
+#include <zorvan/ZorvanVersion.h>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
+#include "network/connection/RequestLogLine.h"
+#include "platform/application/Application.h"
+#include "platform/device/DeviceFacts.h"
+#include "platform/device/TimeZone.h"
+
+namespace zorvan {
+namespace {
+
+constexpr const char* kOutboxFolder = "/sentry";
+
+std::string demangled(const char* name) {
+  int status = 0;
+  char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+  std::string text = status == 0 && readable ? readable : name;
+  std::free(readable);
+  return text;
+}
+
+// The exception as Sentry shows it: its type and its message.
+Value exceptionEntry(std::exception_ptr exception) {
+  Value entry{{"mechanism", {{"type", "exception"}, {"handled", true}}}};
+  try {
+    std::rethrow_exception(exception);
+  } catch (const std::exception& e) {
+    entry["type"] = demangled(typeid(e).name());
+    entry["value"] = e.what();
+  } catch (...) {
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    entry["type"] = type ? demangled(type->name()) : "unknown exception";
+    entry["value"] = "an exception that is no std::exception";
+  }
+  return entry;
+}
+
+}  // namespace
+
+std::shared_ptr<platform::SentryClient> ZorvanSentry::client() {
+  std::lock_guard lock(mutex_);
+  if (!client_) {
+    client_ = std::make_shared<platform::SentryClient>(platform::Application::current()->dataDirectory() + kOutboxFolder,
+                                                       kZorvanSdkVersion);
+  }
+  return client_;
+}
+
+const Value& ZorvanSentry::baseExtra() {
+  // The device does not change while the game runs; read it once, off the hot path of every event.
+  std::call_once(baseOnce_, [&] {
+    auto device = platform::deviceFacts();
+    base_ = Value{{"os_name", device->systemName()},
+                  {"os_version", device->systemVersion()},
+                  {"device_name", device->name()},
+                  {"device_model", device->model()},
+                  {"sdk_version", kZorvanSdkVersion},
+                  {"local_timezone", platform::currentTimeZoneIdentifier()}};
+  });
+  return base_;
+}
+
+void ZorvanSentry::didFinishLaunching(bool eulaAccepted) {
+  {
+    std::lock_guard lock(mutex_);
+    eulaAccepted_ = eulaAccepted;
+  }
+  auto dsn = config_->getString("ZorvanDsnSentry");
+  if (!dsn) {
+    logger_->verboseError("ZorvanDsnSentry is nil", std::nullopt);
+    return;
+  }
+  platform::SentryOptions options;
+  options.dsn = *dsn;
+  options.enableAppHangTracking = false;
+  options.enabled = true;
+  options.debug = config_->getBool("ZorvanDevMode", true);
+  options.enableAutoSessionTracking = false;
+  options.enableCrashHandler = false;
+  options.enablePersistingTracesWhenCrashing = false;
+  options.enableNetworkBreadcrumbs = false;
+  options.enableNetworkTracking = false;
+  {
+    std::lock_guard lock(mutex_);
+    options_ = options;
+  }
+  baseExtra();
+  if (auto failure = client()->start(options)) logger_->verboseError(*failure, std::nullopt);
+}
+
+void ZorvanSentry::trackEvent(const std::string& name, const std::optional<Value>& values) {
+  Value extra = baseExtra();
+  if (values && values->is_object()) {
+    for (const auto& [key, value] : values->items()) {
+      if (extra.contains(key)) continue;  // the six base entries win
+      extra[key] = isSecretKey(key) ? Value("") : maskedParameters(value);
+    }
+  }
+  client()->captureEvent(Value{{"logentry", {{"formatted", name}}}, {"extra", std::move(extra)}});
+}
+
+void ZorvanSentry::trackException(std::exception_ptr exception) {
+  if (!exception) return;
+  client()->captureEvent(Value{{"level", "error"}, {"exception", {{"values", Value::array({exceptionEntry(exception)})}}}});
+}
+
+void ZorvanSentry::trackError(const std::optional<Error>& error) {
+  if (!error) return;
+  Value entry{{"type", error->domain()},
+              {"value", error->localizedDescription() + " (Code: " + std::to_string(error->code()) + ")"},
+              {"mechanism", {{"type", "error"}, {"handled", true}}}};
+  client()->captureEvent(Value{{"level", "error"},
+                               {"exception", {{"values", Value::array({entry})}}},
+                               {"extra", {{"user_info", maskedParameters(error->userInfo())}}}});
+}
+
+void ZorvanSentry::setAccountData(const std::optional<ZorvanAccountData>& account) {
+  if (!account) return;
+  Value user{{"id", std::to_string(account->userGameId())}};
+  if (account->displayName() && !account->displayName()->empty()) user["username"] = *account->displayName();
+  client()->setUser(std::move(user));
+}
+
+void ZorvanSentry::logout() { client()->setUser(std::nullopt); }
+
+bool ZorvanSentry::eulaAccepted() const {
+  std::lock_guard lock(mutex_);
+  return eulaAccepted_;
+}
+
+std::optional<platform::SentryOptions> ZorvanSentry::startedOptions() const {
+  std::lock_guard lock(mutex_);
+  return options_;
+}
+
+bool ZorvanSentry::waitForDelivery(std::chrono::milliseconds timeout) { return client()->waitIdle(timeout); }
+
+}  // namespace zorvan

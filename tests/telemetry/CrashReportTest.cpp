@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/crash/CrashHandler.h"
+#include "platform/crash/CrashReportFile.h"
+#include "platform/http/HttpClient.h"
+#include "support/ChildProcess.h"
+#include "support/EmulatorFixture.h"
+#include "support/TempDirectory.h"
+#include "support/TestApplication.h"
+#include "telemetry/crash/ZorvanCrashReport.h"
+
+namespace zorvan {
+namespace {
+
+constexpr const char* kEndpoint = "/crashes/api/reports";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::size_t filesIn(const std::string& directory) {
+  std::error_code error;
+  std::size_t count = 0;
+  for (auto it = std::filesystem::directory_iterator(directory, error); !error && it != std::filesystem::directory_iterator();
+       ++it) {
+    ++count;
+  }
+  return count;
+}
+
+class CrashReportTest : public testing::EmulatorFixture {
+ protected:
+  void SetUp() override {
+    EmulatorFixture::SetUp();
+    platform::setHttpClient(client_);
+    app_ = std::make_unique<testing::TestApplication>(Value{{"CFBundleIdentifier", "com.example.crash"}});
+    settingsPath_ = scratch_.write("settings.json", emulator_.settingsJson().dump());
+  }
+  void TearDown() override {
+    app_.reset();
+    platform::setHttpClient(nullptr);
+    EmulatorFixture::TearDown();
+  }
+  std::string reportDirectory() const { return app_->dataHome() + "/zorvan/com.example.crash/crash_reports"; }
+  testing::ChildExit launch(const std::vector<std::string>& arguments, const std::string& marker = {}) {
+    return testing::runChild(arguments, {{"ZORVAN_APP_DIR", app_->applicationDirectory()},
+                                         {"XDG_DATA_HOME", app_->dataHome()},
+                                         {"ZORVAN_SETTINGS", settingsPath_},
+                                         {"ZORVAN_GAME_MARKER", marker.empty() ? std::nullopt : std::optional(marker)}});
+  }
+  std::shared_ptr<ZorvanCrashReport> reporter() { return std::make_shared<ZorvanCrashReport>(nullptr); }
+
+  testing::TempDirectory scratch_;
+  std::unique_ptr<testing::TestApplication> app_;
+  std::string settingsPath_;
+};
+
+TEST_F(CrashReportTest, EachFatalSignalIsReportedOnceAtTheNextLaunchAndTheGamesOwnHandlerStillRuns) {
+  const std::pair<const char*, int> signals[] = {
+      {"SIGSEGV", SIGSEGV}, {"SIGBUS", SIGBUS}, {"SIGILL", SIGILL}, {"SIGFPE", SIGFPE}, {"SIGABRT", SIGABRT}};
+  // The crashing launches cannot deliver what an earlier one left: every report waits for the last launch.
+  emulator_.setFault(kEndpoint, emulator::Fault::answer(503, "{}"));
+  for (const auto& [name, number] : signals) {
+    SCOPED_TRACE(name);
+    const std::string marker = scratch_ / (std::string("game-handler-") + name);
+    auto child = launch({"crash", name, std::string("before the ") + name, "the last line"}, marker);
+    EXPECT_FALSE(child.exited) << child.output;
+    EXPECT_EQ(child.signal, number) << child.output;
+    EXPECT_EQ(readFile(marker), "game handler\n") << child.output;
+  }
+  EXPECT_EQ(filesIn(reportDirectory()), 5u);
+  EXPECT_TRUE(emulator_.crashes().reports().empty());
+
+  emulator_.clearFaults();
+  auto sender = launch({"send"});
+  ASSERT_TRUE(sender.exited) << sender.output;
+  EXPECT_EQ(sender.status, 0) << sender.output;
+  auto reports = emulator_.crashes().reports();
+  ASSERT_EQ(reports.size(), 5u);
+  for (const auto& [name, number] : signals) {
+    SCOPED_TRACE(name);
+    auto report = std::find_if(reports.begin(), reports.end(), [&](const Value& r) { return r["signal"] == number; });
+    ASSERT_NE(report, reports.end());
+    EXPECT_EQ((*report)["kind"], "crash");
+    EXPECT_EQ((*report)["signal_name"], name);
+    EXPECT_EQ((*report)["sdk_version"], "1.54.5");
+    EXPECT_EQ((*report)["custom_values"]["SDK version"], "1.54.5");
+    // The device's identifier for the vendor (this test's process answers a fake one).
+    if ((*report).contains("user_id")) {
+      EXPECT_EQ((*report)["user_id"].get<std::string>().size(), 36u);
+    }
+    const Value& log = (*report)["log"];
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], std::string("Game: before the ") + name);
+    EXPECT_EQ(log.back(), "Game: the last line");
+    // The crashing function is in the game's program; its frame names the module and where it was loaded.
+    const Value& frames = (*report)["frames"];
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const Value& frame) {
+      const auto module = frame["module"].get<std::string>();
+      return module.size() > 17 && module.substr(module.size() - 17) == "zorvan_test_child" &&
+             frame["load_address"] != "0x0";
+    })) << frames.dump(1);
+    if (number == SIGSEGV) {
+      EXPECT_EQ((*report)["fault_address"], "0x0");
+    }
+  }
+  EXPECT_EQ(filesIn(reportDirectory()), 0u);
+
+  emulator_.crashes().clear();
+  ASSERT_TRUE(launch({"send"}).exited);
+  EXPECT_TRUE(emulator_.crashes().reports().empty());
+}
+
+TEST_F(CrashReportTest, ARecordedErrorIsSentWithTheLogLinesAndNoSecret) {
+  auto crash = reporter();
+  crash->crashLog("Zorvan", "recorded error test: %@ stays literal");
+  crash->crashLog("access_token", "tok-123");
+  crash->recordError(Error(kZorvanErrorDomain, 23, Value{{"NSLocalizedDescription", "payment failed"},
+                                                         {"receipt", "MIIT-secret"},
+                                                         {"details", {{"purchase_token", "pt-1"}, {"sku", "gems"}}}}));
+  ASSERT_TRUE(crash->waitForUploads(std::chrono::seconds(10)));
+  auto reports = emulator_.crashes().reports();
+  ASSERT_EQ(reports.size(), 1u);
+  const Value& report = reports[0];
+  EXPECT_EQ(report["kind"], "error");
+  EXPECT_EQ(report["error"]["code"], 23);
+  EXPECT_EQ(report["error"]["description"], "payment failed");
+  EXPECT_EQ(report["error"]["user_info"]["details"]["sku"], "gems");
+  const std::string text = report.dump();
+  for (const char* secret : {"tok-123", "MIIT-secret", "pt-1"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+  const Value& log = report["log"];
+  EXPECT_EQ(log[log.size() - 2], "Zorvan: recorded error test: %@ stays literal");
+  EXPECT_EQ(log.back(), "access_token: ");
+  EXPECT_EQ(filesIn(reportDirectory()), 0u);
+}
+
+TEST_F(CrashReportTest, AnUnansweredReportIsKeptForTheNextLaunchAndARefusedOneIsDropped) {
+  emulator_.setFault(kEndpoint, emulator::Fault::droppedConnection());
+  auto crash = reporter();
+  crash->recordError(Error::make(-1, "kept"));
+  ASSERT_TRUE(crash->waitForUploads(std::chrono::seconds(10)));
+  EXPECT_EQ(filesIn(reportDirectory()), 1u);
+
+  // The next launch sends it.
+  emulator_.clearFaults();
+  crash = reporter();
+  auto uploader = std::make_shared<platform::CrashReportUploader>(reportDirectory(), emulator_.baseUrl() + kEndpoint);
+  uploader->sendPending();
+  ASSERT_TRUE(uploader->waitIdle(std::chrono::seconds(10)));
+  ASSERT_EQ(emulator_.crashes().reports().size(), 1u);
+  EXPECT_EQ(emulator_.crashes().reports()[0]["error"]["description"], "kept");
+  EXPECT_EQ(filesIn(reportDirectory()), 0u);
+
+  emulator_.setFault(kEndpoint, emulator::Fault::error(400, 400, "malformed"));
+  crash->recordError(Error::make(-1, "refused"));
+  ASSERT_TRUE(crash->waitForUploads(std::chrono::seconds(10)));
+  EXPECT_EQ(filesIn(reportDirectory()), 0u);
+  EXPECT_TRUE(log_->contains("crash report refused with status 400, dropped"));
+}
+
+TEST(CrashHandlerTest, TheRingKeepsTheNewestLinesEachOnOneLine) {
+  for (std::size_t i = 0; i < platform::CrashHandler::kRingLines + 5; ++i) {
+    platform::CrashHandler::log("ring line " + std::to_string(i));
+  }
+  platform::CrashHandler::log("two\nlines");
+  platform::CrashHandler::log(std::string(platform::CrashHandler::kLineBytes + 100, 'x'));
+  auto log = platform::CrashHandler::context().log;
+  ASSERT_EQ(log.size(), platform::CrashHandler::kRingLines);
+  EXPECT_EQ(log[0], "ring line 7");
+  EXPECT_EQ(log[log.size() - 2], "two lines");
+  EXPECT_EQ(log.back(), std::string(platform::CrashHandler::kLineBytes, 'x'));
+}
+
+TEST(CrashReportFileTest, OnlyAWholeReportIsRead) {
+  const std::string whole =
+      "zorvan-crash-report 1\nversion: 1.54.5\ntime: 5\nsignal: 11\ncode: 1\nfault_address: 0x0\n"
+      "frame: 0x1234 0x1000 /opt/my game/bin\nlog: Zorvan: a: b\ncustom: SDK version\t1.54.5\nuser_id: U\nend\n";
+  auto report = platform::parseCrashReport(whole);
+  ASSERT_TRUE(report);
+  EXPECT_EQ((*report)["signal_name"], "SIGSEGV");
+  EXPECT_EQ((*report)["frames"][0], (Value{{"address", "0x1234"}, {"load_address", "0x1000"}, {"module", "/opt/my game/bin"}}));
+  EXPECT_EQ((*report)["log"], Value::array({"Zorvan: a: b"}));
+  EXPECT_EQ((*report)["custom_values"]["SDK version"], "1.54.5");
+  EXPECT_EQ((*report)["user_id"], "U");
+
+  EXPECT_FALSE(platform::parseCrashReport(whole.substr(0, whole.size() - 4)));  // no "end"
+  EXPECT_FALSE(platform::parseCrashReport("something else\nend\n"));
+  EXPECT_FALSE(platform::parseCrashReport("zorvan-crash-report 1\nsignal: x\nend\n"));
+}
+
+}  // namespace
+}  // namespace zorvan
