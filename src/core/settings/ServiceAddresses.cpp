@@ -33,6 +33,8 @@ constexpr Field kFields[] = {
     {"adjust", &ServiceAddresses::adjust},
     {"adjustApp", &ServiceAddresses::adjustApp},
     {"tiktok", &ServiceAddresses::tiktok},
+    {"firebaseDatabase", &ServiceAddresses::firebaseDatabase},
+    {"pushSender", &ServiceAddresses::pushSender},
 };
 
 constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;

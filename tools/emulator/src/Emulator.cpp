@@ -119,9 +119,11 @@ Emulator::Emulator()
       skins_(std::make_shared<SkinService>()),
       firebaseProject_(std::make_shared<FirebaseProject>()),
       remoteConfig_(std::make_shared<RemoteConfigService>(firebaseProject_)),
-      trackingConsent_(std::make_shared<TrackingConsentService>()) {
+      trackingConsent_(std::make_shared<TrackingConsentService>()),
+      identityToolkit_(std::make_shared<IdentityToolkitService>(firebaseProject_)),
+      database_(std::make_shared<RealtimeDatabaseService>(identityToolkit_)) {
   services_ = {account_, billing_, monitoring_, geoip_, parameters_, portal_, skins_};
-  services_.insert(services_.end(), {remoteConfig_, trackingConsent_});
+  services_.insert(services_.end(), {remoteConfig_, trackingConsent_, identityToolkit_, database_});
   state_ = std::make_unique<State>();
   for (const auto& service : services_) service->mount(state_->routes);
 }

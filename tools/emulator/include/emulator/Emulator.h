@@ -16,6 +16,8 @@ class Server;
 #include "emulator/MonitoringService.h"
 #include "emulator/ParameterService.h"
 #include "emulator/PortalService.h"
+#include "emulator/IdentityToolkitService.h"
+#include "emulator/RealtimeDatabaseService.h"
 #include "emulator/RemoteConfigService.h"
 #include "emulator/SkinService.h"
 #include "emulator/TrackingConsentService.h"
@@ -65,6 +67,8 @@ class Emulator {
   const FirebaseProject& firebaseProject() const { return *firebaseProject_; }
   RemoteConfigService& remoteConfig() { return *remoteConfig_; }
   TrackingConsentService& trackingConsent() { return *trackingConsent_; }
+  IdentityToolkitService& identityToolkit() { return *identityToolkit_; }
+  RealtimeDatabaseService& database() { return *database_; }
 
  private:
   struct Server;
@@ -82,6 +86,8 @@ class Emulator {
   std::shared_ptr<const FirebaseProject> firebaseProject_;
   std::shared_ptr<RemoteConfigService> remoteConfig_;
   std::shared_ptr<TrackingConsentService> trackingConsent_;
+  std::shared_ptr<IdentityToolkitService> identityToolkit_;
+  std::shared_ptr<RealtimeDatabaseService> database_;
   std::vector<std::shared_ptr<Service>> services_;
   std::unique_ptr<State> state_;
   std::unique_ptr<Server> server_;
