@@ -17,6 +17,12 @@ class ZorvanCache {
 
   std::map<std::string, std::string> data() const;
 
+  // Whether exactly this value is recorded under the key.
+  bool holds(const std::string& key, const std::string& value) const;
+  void set(const std::string& key, const std::string& value);
+  // Forgets the key and every key below it ("key/...").
+  void removeUnder(const std::string& key);
+
  private:
   mutable std::mutex mutex_;
   std::map<std::string, std::string> data_;

@@ -36,6 +36,8 @@ constexpr Field kFields[] = {
     {"store", &ServiceAddresses::store},
     {"payStation", &ServiceAddresses::payStation},   {"webStore", &ServiceAddresses::webStore},
     {"crashReports", &ServiceAddresses::crashReports},
+    {"firebaseDatabase", &ServiceAddresses::firebaseDatabase},
+    {"pushSender", &ServiceAddresses::pushSender},
 };
 
 constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;

@@ -37,6 +37,12 @@ struct ServiceAddresses {
   std::string adjustApp;            // Adjust sessions and attribution: "session", "attribution"
   std::string tiktok;               // TikTok Events API: "open_api/v1.3/event/track/"
   std::string crashReports;         // crash ingestion service: "api/reports" is appended
+  // The Realtime Database's address in place of the GoogleService-Info.plist's DATABASE_URL;
+  // empty: the plist's. No trailing "/".
+  std::string firebaseDatabase;
+  // The push sender that registers the device and delivers its messages ("register", "events");
+  // empty: no push sender, so no registration token arrives.
+  std::string pushSender;
 
   // The built-in production and development hosts.
   static ServiceAddresses defaults();

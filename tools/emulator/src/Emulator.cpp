@@ -120,11 +120,14 @@ Emulator::Emulator()
       skins_(std::make_shared<SkinService>()),
       firebaseProject_(std::make_shared<FirebaseProject>()),
       remoteConfig_(std::make_shared<RemoteConfigService>(firebaseProject_)),
-      trackingConsent_(std::make_shared<TrackingConsentService>()) {
+      trackingConsent_(std::make_shared<TrackingConsentService>()),
+      identityToolkit_(std::make_shared<IdentityToolkitService>(firebaseProject_)),
+      database_(std::make_shared<RealtimeDatabaseService>(identityToolkit_)) {
   services_ = {account_, billing_, monitoring_, geoip_, parameters_, portal_, skins_};
   services_.insert(services_.end(), {remoteConfig_, trackingConsent_, store_});
   services_.push_back(crashes_);
   services_.push_back(sentry_);
+  services_.insert(services_.end(), {identityToolkit_, database_});
   state_ = std::make_unique<State>();
   for (const auto& service : services_) service->mount(state_->routes);
 }

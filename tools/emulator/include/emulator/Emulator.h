@@ -18,6 +18,8 @@ class Server;
 #include "emulator/ParameterService.h"
 #include "emulator/SentryService.h"
 #include "emulator/PortalService.h"
+#include "emulator/IdentityToolkitService.h"
+#include "emulator/RealtimeDatabaseService.h"
 #include "emulator/RemoteConfigService.h"
 #include "emulator/SkinService.h"
 #include "emulator/StoreService.h"
@@ -71,6 +73,8 @@ class Emulator {
   StoreService& store() { return *store_; }
   CrashService& crashes() { return *crashes_; }
   SentryService& sentry() { return *sentry_; }
+  IdentityToolkitService& identityToolkit() { return *identityToolkit_; }
+  RealtimeDatabaseService& database() { return *database_; }
 
  private:
   struct Server;
@@ -91,6 +95,8 @@ class Emulator {
   std::shared_ptr<TrackingConsentService> trackingConsent_;
   std::shared_ptr<CrashService> crashes_ = std::make_shared<CrashService>();
   std::shared_ptr<SentryService> sentry_ = std::make_shared<SentryService>();
+  std::shared_ptr<IdentityToolkitService> identityToolkit_;
+  std::shared_ptr<RealtimeDatabaseService> database_;
   std::vector<std::shared_ptr<Service>> services_;
   std::unique_ptr<State> state_;
   std::unique_ptr<Server> server_;
