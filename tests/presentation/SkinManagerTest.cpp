@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "core/logging/ZorvanLogger.h"
@@ -31,8 +32,16 @@ class TableConnection final : public ZorvanHttpConnectionProtocol {
     auto answer = found != answers.end()
                       ? found->second
                       : std::pair{std::optional<Value>{}, std::optional(Error::make(404, "missing"))};
-    platform::RunLoop::main().post([result, answer] { result(answer.first, answer.second); });
+    auto deliver = [result, answer] { result(answer.first, answer.second); };
+    if (hold) {
+      held.push_back(deliver);
+    } else {
+      platform::RunLoop::main().post(deliver);
+    }
   }
+  // While set, answers wait in `held` until the test delivers them, in any order.
+  bool hold = false;
+  std::vector<std::function<void()>> held;
   void upload(const std::string&, const std::optional<std::string>&, const std::string&, UploadResult) override {}
 };
 
@@ -210,6 +219,44 @@ TEST_F(SkinManagerTest, AReplacedLoadCanNoLongerChangeTheSkin) {
   settle();
   EXPECT_EQ(manager_->images().at("bg")->image()->source(), image("spring", "bg"));
   EXPECT_TRUE(manager_->skinNameIsEnable());
+}
+
+TEST_F(SkinManagerTest, TwoFullLoadsAnsweringOutOfOrderLeaveTheNewerSkinWhole) {
+  answerAllImages("winter");
+  answerAllImages("spring");
+  connection_->answers[ZorvanSkinManager::styleAddress("winter")] = {Value{{"text_headline", "winter"}}, std::nullopt};
+  connection_->answers[ZorvanSkinManager::styleAddress("spring")] = {Value{{"text_headline", "spring"}}, std::nullopt};
+  connection_->hold = true;
+  std::vector<std::string> finished;
+  manager_->loadFullSkin("winter", [&](const std::optional<Error>&) { finished.push_back("winter"); });
+  manager_->loadFullSkin("spring", [&](const std::optional<Error>&) { finished.push_back("spring"); });
+  ASSERT_EQ(connection_->held.size(), 2u);
+  connection_->held[1]();  // spring's style first
+  settle();
+  connection_->held[0]();  // then winter's, late
+  settle();
+
+  EXPECT_EQ(finished, (std::vector<std::string>{"spring", "winter"}));
+  EXPECT_EQ(manager_->jsonColorParameters().at("text_headline"), "spring");
+  EXPECT_TRUE(manager_->skinNameIsEnable());
+  ASSERT_EQ(manager_->images().size(), 9u);
+  EXPECT_EQ(manager_->images().at("bg")->image()->source(), image("spring", "bg"));
+  for (const auto& address : images_->requested()) {
+    EXPECT_EQ(address.find("/winter/"), std::string::npos) << "the replaced load asked for " << address;
+  }
+}
+
+TEST_F(SkinManagerTest, TheSkinNameIsOnePathSegmentOfTheAddress) {
+  platform::Screen::main().setScale(2.0);
+  const struct {
+    const char* name;
+    const char* segment;
+  } cases[] = {{"winter", "winter"}, {"a b/../c", "a%20b%2F..%2Fc"}, {"..", "%2E%2E"}, {".", "%2E"}, {"x?y#z", "x%3Fy%23z"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ZorvanSkinManager::styleAddress(c.name),
+              std::string("https://skins.example.test/ui/") + c.segment + "/uirate_ios/style.json");
+    EXPECT_EQ(image(c.name, "bg"), std::string("https://skins.example.test/ui/") + c.segment + "/uirate_ios/bg2dx.png");
+  }
 }
 
 TEST_F(SkinManagerTest, TheGameSwitchesSkinsOnlyInTheSampleApplication) {

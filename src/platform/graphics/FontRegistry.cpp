@@ -9,7 +9,7 @@ FontRegistry& FontRegistry::shared() {
 
 bool FontRegistry::registerGraphicsFont(const GraphicsFont& font, std::string* error) {
   std::lock_guard lock(mutex_);
-  if (!names_.insert(font.postScriptName()).second) {
+  if (!fonts_.emplace(font.postScriptName(), Entry{font, nullptr}).second) {
     if (error) *error = "a font named " + font.postScriptName() + " is already registered";
     return false;
   }
@@ -18,17 +18,27 @@ bool FontRegistry::registerGraphicsFont(const GraphicsFont& font, std::string* e
 
 bool FontRegistry::isRegistered(const std::string& postScriptName) const {
   std::lock_guard lock(mutex_);
-  return names_.count(postScriptName) > 0;
+  return fonts_.count(postScriptName) > 0;
 }
 
 std::vector<std::string> FontRegistry::registeredNames() const {
   std::lock_guard lock(mutex_);
-  return {names_.begin(), names_.end()};
+  std::vector<std::string> names;
+  for (const auto& [name, entry] : fonts_) names.push_back(name);
+  return names;
+}
+
+std::shared_ptr<const FontMetrics> FontRegistry::metrics(const std::string& postScriptName) const {
+  std::lock_guard lock(mutex_);
+  auto found = fonts_.find(postScriptName);
+  if (found == fonts_.end()) return nullptr;
+  if (!found->second.metrics) found->second.metrics = FontMetrics::fromData(found->second.font.data());
+  return found->second.metrics;
 }
 
 void FontRegistry::reset() {
   std::lock_guard lock(mutex_);
-  names_.clear();
+  fonts_.clear();
 }
 
 }  // namespace zorvan::platform

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <map>
+#include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/graphics/FontMetrics.h"
 #include "platform/graphics/GraphicsFont.h"
 
 namespace zorvan::platform {
@@ -18,12 +20,18 @@ class FontRegistry {
   bool registerGraphicsFont(const GraphicsFont& font, std::string* error = nullptr);
   bool isRegistered(const std::string& postScriptName) const;
   std::vector<std::string> registeredNames() const;
+  // The metrics of a registered font, read on first use; none for a name not registered.
+  std::shared_ptr<const FontMetrics> metrics(const std::string& postScriptName) const;
   // Forgets every font (tests).
   void reset();
 
  private:
+  struct Entry {
+    GraphicsFont font;
+    mutable std::shared_ptr<const FontMetrics> metrics;
+  };
   mutable std::mutex mutex_;
-  std::set<std::string> names_;
+  std::map<std::string, Entry> fonts_;
 };
 
 }  // namespace zorvan::platform

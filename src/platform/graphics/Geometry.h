@@ -14,6 +14,17 @@ struct Size {
   bool operator==(const Size&) const = default;
 };
 
+struct Rect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  double maxX() const { return x + width; }
+  double maxY() const { return y + height; }
+  Size size() const { return Size{width, height}; }
+  bool operator==(const Rect&) const = default;
+};
+
 struct EdgeInsets {
   double top = 0;
   double leading = 0;

@@ -83,6 +83,7 @@ std::optional<GraphicsFont> GraphicsFont::fromData(const std::vector<std::uint8_
     if (acceptable(name)) {
       GraphicsFont font;
       font.postScriptName_ = std::move(name);
+      font.data_ = std::make_shared<const std::vector<std::uint8_t>>(data);
       return font;
     }
   }

@@ -1,14 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace zorvan::platform {
 
-// A font read from TrueType or OpenType bytes: enough of it to know that it is a font and what
-// its PostScript name is.
+// A font read from TrueType or OpenType bytes: its PostScript name, and the bytes for its metrics.
 class GraphicsFont {
  public:
   // None when the bytes are not a font with a PostScript name.
@@ -17,9 +17,11 @@ class GraphicsFont {
   static std::optional<GraphicsFont> fromFile(const std::string& path);
 
   const std::string& postScriptName() const { return postScriptName_; }
+  const std::shared_ptr<const std::vector<std::uint8_t>>& data() const { return data_; }
 
  private:
   std::string postScriptName_;
+  std::shared_ptr<const std::vector<std::uint8_t>> data_;
 };
 
 }  // namespace zorvan::platform

@@ -11,6 +11,7 @@
 #include "platform/runtime/RunLoop.h"
 #include "platform/ui/ApplicationScenes.h"
 #include "platform/ui/ButtonStyle.h"
+#include "platform/ui/Layout.h"
 
 namespace zorvan::platform {
 
@@ -174,6 +175,18 @@ void HostingController::render() {
     rootScope.view = rootView_;
   }
   ui::Node root = assemble("", pass);
+  ui::layoutTree(root, pass.environment.containerSize, pass.environment.safeAreaInsets,
+                 [this, &pass](ui::Node& reader, const ui::GeometryProxy& proxy) {
+                   reader.children.clear();
+                   const auto& key = reader.as<ui::GeometryContent>().scope;
+                   auto found = scopes_.find(key);
+                   if (found == scopes_.end() || !found->second.geometry) return;
+                   if (!found->second.builtFor || !sameProxy(*found->second.builtFor, proxy)) {
+                     found->second.builtFor = proxy;
+                     found->second.dirty = true;
+                   }
+                   reader.children.push_back(assemble(key, pass));
+                 });
   for (auto it = scopes_.begin(); it != scopes_.end();) {
     it = pass.visited.count(it->first) ? std::next(it) : scopes_.erase(it);
   }
@@ -234,21 +247,8 @@ void HostingController::fill(ui::Node& node, Pass& pass) {
   if (auto* subview = std::get_if<ui::SubviewContent>(&node.content)) {
     node.children.clear();
     if (scopes_.count(subview->scope)) node.children.push_back(assemble(subview->scope, pass));
-  } else if (auto* geometry = std::get_if<ui::GeometryContent>(&node.content)) {
-    node.children.clear();
-    auto found = scopes_.find(geometry->scope);
-    if (found != scopes_.end() && found->second.geometry) {
-      const auto& env = pass.environment;
-      const auto& insets = env.safeAreaInsets;
-      ui::GeometryProxy proxy{Size{std::max(0.0, env.containerSize.width - insets.leading - insets.trailing),
-                                   std::max(0.0, env.containerSize.height - insets.top - insets.bottom)},
-                              insets};
-      if (!found->second.builtFor || !sameProxy(*found->second.builtFor, proxy)) {
-        found->second.builtFor = proxy;
-        found->second.dirty = true;
-      }
-      node.children.push_back(assemble(geometry->scope, pass));
-    }
+  } else if (node.is<ui::GeometryContent>()) {
+    node.children.clear();  // built by the layout pass, once the reader's space is known
   }
   // Decorations are shared with the kept tree: copied before anything inside them is filled.
   for (auto& m : node.modifiers) {

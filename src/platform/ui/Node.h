@@ -104,6 +104,9 @@ struct Node {
   Content content;
   std::vector<Node> children;
   std::vector<Modifier> modifiers;
+  // Set by the layout pass, in window points: [0] the content, [i] the node with its first i
+  // modifiers applied (so the last one is the whole node).
+  std::vector<Rect> frames;
 
   template <class C>
   bool is() const {

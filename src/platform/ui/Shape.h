@@ -4,19 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/Geometry.h"
+
 namespace zorvan::platform::ui {
+
+using platform::Rect;
 
 struct Point {
   double x = 0;
   double y = 0;
   bool operator==(const Point&) const = default;
-};
-
-struct Rect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
 };
 
 // An outline as moves and straight lines; enough for the library's separators.

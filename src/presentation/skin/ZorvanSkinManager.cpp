@@ -3,6 +3,7 @@
 #include "core/settings/ServiceAddresses.h"
 #include "platform/application/Application.h"
 #include "platform/graphics/Screen.h"
+#include "platform/url/PercentEncoding.h"
 #include "platform/url/Url.h"
 
 namespace zorvan {
@@ -16,23 +17,40 @@ int ZorvanSkinManager::screenScaleBucket() {
   return 0;
 }
 
+namespace {
+
+// A name as one segment of the address's path: escaped, and never a "." or ".." segment.
+std::string pathSegment(const std::string& name) {
+  if (name == "." || name == "..") return name == "." ? "%2E" : "%2E%2E";
+  return platform::percentEncode(name);
+}
+
+}  // namespace
+
 std::string ZorvanSkinManager::styleAddress(const std::string& skinName) {
-  return serviceAddresses().skins + skinName + "/uirate_ios/style.json";
+  return serviceAddresses().skins + pathSegment(skinName) + "/uirate_ios/style.json";
 }
 
 std::string ZorvanSkinManager::imageAddress(const std::string& skinName, const std::string& imageName) {
-  return serviceAddresses().skins + skinName + "/uirate_ios/" + imageName + std::to_string(screenScaleBucket()) +
-         "dx.png";
+  return serviceAddresses().skins + pathSegment(skinName) + "/uirate_ios/" +
+         pathSegment(imageName + std::to_string(screenScaleBucket()) + "dx.png");
 }
 
 void ZorvanSkinManager::loadStyle(const std::string& skinName, std::function<void()> completion) {
-  const auto load = ++styleLoads_;
+  loadStyle(++loads_, skinName, [completion = std::move(completion)](bool) {
+    if (completion) completion();
+  });
+}
+
+void ZorvanSkinManager::loadStyle(std::uint64_t load, const std::string& skinName,
+                                  std::function<void(bool current)> completion) {
   std::weak_ptr<ZorvanSkinManager> weak = weak_from_this();
   dataLoader_->loadRemoteJson(styleAddress(skinName),
                                [weak, load, completion = std::move(completion)](const std::optional<Value>& dictionary,
                                                                                 const std::optional<Error>& error) {
                                  auto self = weak.lock();
-                                 if (self && load == self->styleLoads_) {
+                                 const bool current = self && load == self->loads_;
+                                 if (current) {
                                    if (dictionary && !error) {
                                      Colors colors;
                                      for (const auto& [key, value] : dictionary->items()) {
@@ -43,15 +61,18 @@ void ZorvanSkinManager::loadStyle(const std::string& skinName, std::function<voi
                                      self->logger_->verboseError("get color parameters error", error);
                                    }
                                  }
-                                 if (completion) completion();
+                                 if (completion) completion(current);
                                });
 }
 
 void ZorvanSkinManager::loadFullSkin(const std::string& skinName, SkinCompletion finish) {
+  // One number for the style and the list: a newer load started meanwhile ends this one.
+  const auto load = ++loads_;
   std::weak_ptr<ZorvanSkinManager> weak = weak_from_this();
-  loadStyle(skinName, [weak, skinName, finish = std::move(finish)] {
-    if (auto self = weak.lock()) {
-      self->loadSkin(kImageListName, skinName, finish);
+  loadStyle(load, skinName, [weak, load, skinName, finish = std::move(finish)](bool current) {
+    auto self = weak.lock();
+    if (self && current) {
+      self->loadSkin(load, kImageListName, skinName, finish);
     } else if (finish) {
       finish(std::nullopt);
     }
@@ -60,7 +81,11 @@ void ZorvanSkinManager::loadFullSkin(const std::string& skinName, SkinCompletion
 
 void ZorvanSkinManager::loadSkin(const std::string& imageListName, const std::string& skinName,
                                  SkinCompletion completion) {
-  const auto load = ++skinLoads_;
+  loadSkin(++loads_, imageListName, skinName, std::move(completion));
+}
+
+void ZorvanSkinManager::loadSkin(std::uint64_t load, const std::string& imageListName, const std::string& skinName,
+                                 SkinCompletion completion) {
   images_.clear();
   std::weak_ptr<ZorvanSkinManager> weak = weak_from_this();
   dataLoader_->loadJson(imageListName, [weak, load, skinName, completion = std::move(completion)](
@@ -78,7 +103,7 @@ void ZorvanSkinManager::applySkinJson(std::uint64_t load, const std::optional<Va
                                       const std::optional<Error>& error, const std::optional<std::string>& skinName,
                                       const SkinCompletion& completion) {
   // A newer load has started meanwhile: this one's list no longer counts.
-  if (load != skinLoads_) {
+  if (load != loads_) {
     if (completion) completion(std::nullopt);
     return;
   }
@@ -105,13 +130,13 @@ void ZorvanSkinManager::loadImage(const std::shared_ptr<platform::ImageView>& vi
     logger_->verboseError("create image url error", std::nullopt);
     return;
   }
-  const auto load = skinLoads_;
+  const auto load = loads_;
   std::weak_ptr<ZorvanSkinManager> weak = weak_from_this();
   view->setImage(address, [weak, load](std::optional<platform::ImageLoadError> failure) {
     auto self = weak.lock();
     if (!self || !failure) return;
     // A late failure of a replaced load must not switch the newer skin off.
-    if (load != self->skinLoads_) return;
+    if (load != self->loads_) return;
     self->logger_->verboseError("can't load image", Error(kZorvanErrorDomain, failure->code,
                                                            Value{{kLocalizedDescriptionKey, failure->description}}));
     self->skinNameIsEnable_.store(false);

@@ -20,8 +20,11 @@ namespace zorvan {
 
 // Downloads a skin for the rating dialogs from the skin service: its colours (a style file of
 // colour texts) and its images (one image view per name of the bundle's "rateImages" list, filled
-// in the background). The dialogs use it while skinNameIsEnable is true. A load that a newer one
-// has replaced changes nothing any more. Loads run on the main thread; answers arrive there.
+// in the background). The dialogs use it while skinNameIsEnable is true. Every load (a full one,
+// or a style or list load of its own) takes the next number, and each answer of it is checked
+// against the newest: a load that a newer one has replaced changes nothing any more, so two full
+// loads answering out of order cannot leave one skin's colours with the other's images. Loads run
+// on the main thread; answers arrive there.
 class ZorvanSkinManager : public std::enable_shared_from_this<ZorvanSkinManager> {
  public:
   using SkinCompletion = std::function<void(const std::optional<Error>& error)>;
@@ -65,6 +68,9 @@ class ZorvanSkinManager : public std::enable_shared_from_this<ZorvanSkinManager>
                          const std::string& imageName);
 
  private:
+  void loadStyle(std::uint64_t load, const std::string& skinName, std::function<void(bool current)> completion);
+  void loadSkin(std::uint64_t load, const std::string& imageListName, const std::string& skinName,
+                SkinCompletion completion);
   void applySkinJson(std::uint64_t load, const std::optional<Value>& list, const std::optional<Error>& error,
                      const std::optional<std::string>& skinName, const SkinCompletion& completion);
 
@@ -74,8 +80,7 @@ class ZorvanSkinManager : public std::enable_shared_from_this<ZorvanSkinManager>
   Lazy<ZorvanJsonDataLoader> dataLoader_;
   Lazy<ZorvanLoggerProtocol> logger_;
   // Each load takes the next number; answers of an older one are ignored.
-  std::uint64_t skinLoads_ = 0;
-  std::uint64_t styleLoads_ = 0;
+  std::uint64_t loads_ = 0;
 };
 
 }  // namespace zorvan

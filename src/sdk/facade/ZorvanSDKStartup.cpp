@@ -95,11 +95,9 @@ void ZorvanSDKInstance::onConfigurationFetched(const std::optional<Error>& error
     return;
   }
   auto weakSelf = weak_from_this();
-  auto skinManager = skinManager_.get();
-  skinManager->loadStyle(*skinName, [weakSelf, skinManager, name = *skinName] {
-    skinManager->loadSkin("rateImages", name, [weakSelf](const std::optional<Error>& skinError) {
-      if (auto self = weakSelf.lock()) self->onMain([skinError](ZorvanSDKInstance& s) { s.onSkinReady(skinError); });
-    });
+  // One full load: its style and its image list are one load, which a newer one replaces whole.
+  skinManager_->loadFullSkin(*skinName, [weakSelf](const std::optional<Error>& skinError) {
+    if (auto self = weakSelf.lock()) self->onMain([skinError](ZorvanSDKInstance& s) { s.onSkinReady(skinError); });
   });
 }
 

@@ -63,6 +63,34 @@ class NodeRef {
     if (all.empty()) return std::nullopt;
     return all.front();
   }
+  // Where the layout pass put the whole node (with every modifier), in window points.
+  platform::Rect frame() const { return frameAt(node_->modifiers.size()); }
+  // Where it put the node's content, inside all its modifiers.
+  platform::Rect contentFrame() const { return frameAt(0); }
+  // The node as its first modifier of one kind resolved it (its flexible frame, its background).
+  template <class M>
+  platform::Rect frameOf() const {
+    for (std::size_t i = 0; i < node_->modifiers.size(); ++i) {
+      if (std::holds_alternative<M>(node_->modifiers[i])) return frameAt(i + 1);
+    }
+    return {};
+  }
+  // The content of the node's first background or overlay.
+  template <class M>
+  NodeRef decoration() const {
+    for (std::size_t i = 0; i < node_->modifiers.size(); ++i) {
+      if (auto* m = std::get_if<M>(&node_->modifiers[i]); m && m->content) {
+        auto path = path_;
+        auto from = from_;
+        from.back() = i + 1;
+        path.push_back(m->content.get());
+        from.push_back(0);
+        return NodeRef(root_, std::move(path), std::move(from), scheme_);
+      }
+    }
+    return {};
+  }
+
   // The kinds of the node's modifiers in order ("padding", "frame", ...).
   std::vector<std::string> modifierNames() const;
 
@@ -78,6 +106,10 @@ class NodeRef {
   const std::vector<const Node*>& path() const { return path_; }
 
  private:
+  platform::Rect frameAt(std::size_t layer) const {
+    return layer < node_->frames.size() ? node_->frames[layer] : platform::Rect{};
+  }
+
   std::shared_ptr<const Node> root_;
   std::vector<const Node*> path_;   // root .. node
   std::vector<std::size_t> from_;   // per path entry: the first modifier that applies below it
