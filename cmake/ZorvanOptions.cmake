@@ -1,10 +1,26 @@
 # Warnings and sanitizers shared by every target of the project.
 add_library(zorvan_options INTERFACE)
 target_compile_options(zorvan_options INTERFACE -Wall -Wextra)
+if(ZORVAN_SANITIZE AND ZORVAN_TSAN)
+  message(FATAL_ERROR "ZORVAN_SANITIZE and ZORVAN_TSAN exclude each other")
+endif()
 if(ZORVAN_SANITIZE)
   set(_zorvan_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_compile_options(zorvan_options INTERFACE ${_zorvan_san})
   target_link_options(zorvan_options INTERFACE ${_zorvan_san})
+endif()
+if(ZORVAN_TSAN)
+  set(_zorvan_tsan -fsanitize=thread -fno-omit-frame-pointer)
+  target_compile_options(zorvan_options INTERFACE ${_zorvan_tsan})
+  target_link_options(zorvan_options INTERFACE ${_zorvan_tsan})
+endif()
+# libFuzzer's coverage in every target, so the fuzz targets share the sanitizer build; the
+# fuzzer's own main is linked into the fuzz targets only (fuzz/CMakeLists.txt).
+if(ZORVAN_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "ZORVAN_FUZZ needs clang")
+  endif()
+  target_compile_options(zorvan_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
 # Collects the sources of a folder tree; new files are picked up at the next build.
