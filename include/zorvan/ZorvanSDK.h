@@ -73,6 +73,13 @@ class ZorvanSDK {
   static std::int64_t ABTestGetInteger(const std::string& key, std::int64_t defaultValue);
   static double ABTestGetNumber(const std::string& key, double defaultValue);
   static bool ABTestGetBool(const std::string& key, bool defaultValue);
+  // Asking for a review (each only while ZorvanAppReviewEnabled is on): the rate window once;
+  // again while the player has not rated; every time.
+  static void applicationReview();
+  static void additionalApplicationReview();
+  static void forcedApplicationReview();
+  // The troubles dialog: the device identifier, the log upload and the help page.
+  static void showTroublesDialog();
 
   // The library's error codes and domain. They need no initialisation and create nothing.
   static constexpr std::int64_t errorSnInitialized() { return 1; }

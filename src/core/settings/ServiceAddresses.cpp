@@ -33,6 +33,7 @@ constexpr Field kFields[] = {
     {"adjust", &ServiceAddresses::adjust},
     {"adjustApp", &ServiceAddresses::adjustApp},
     {"tiktok", &ServiceAddresses::tiktok},
+    {"appStore", &ServiceAddresses::appStore},       {"helpSite", &ServiceAddresses::helpSite},
 };
 
 constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
@@ -102,6 +103,8 @@ ServiceAddresses ServiceAddresses::defaults() {
   a.adjust = "https://s2s.adjust.com/";
   a.adjustApp = "https://app.adjust.com/";
   a.tiktok = "https://business-api.tiktok.com/";
+  a.appStore = "apps.apple.com";
+  a.helpSite = "support.tarvo.games";
   return a;
 }
 

@@ -33,6 +33,8 @@ struct ServiceAddresses {
   std::string adjust;               // Adjust server-to-server events: "event"
   std::string adjustApp;            // Adjust sessions and attribution: "session", "attribution"
   std::string tiktok;               // TikTok Events API: "open_api/v1.3/event/track/"
+  std::string appStore;        // the App Store's host, for the write-review link of the rate window
+  std::string helpSite;        // the help site's domain: the help page is https://<locale>.<helpSite>/help
 
   // The built-in production and development hosts.
   static ServiceAddresses defaults();

@@ -118,4 +118,20 @@ void ZorvanSDK::deleteProgresses() {
   onFacade("deleteProgresses", [](ZorvanSDKInstance& facade) { facade.deleteProgresses(); });
 }
 
+void ZorvanSDK::applicationReview() {
+  onFacade("applicationReview", [](ZorvanSDKInstance& facade) { facade.applicationReview(); });
+}
+
+void ZorvanSDK::additionalApplicationReview() {
+  onFacade("additionalApplicationReview", [](ZorvanSDKInstance& facade) { facade.additionalApplicationReview(); });
+}
+
+void ZorvanSDK::forcedApplicationReview() {
+  onFacade("forcedApplicationReview", [](ZorvanSDKInstance& facade) { facade.forcedApplicationReview(); });
+}
+
+void ZorvanSDK::showTroublesDialog() {
+  onFacade("showTroublesDialog", [](ZorvanSDKInstance& facade) { facade.showTroublesDialog(); });
+}
+
 }  // namespace zorvan
