@@ -82,6 +82,13 @@ class ZorvanSDK {
                               const std::optional<Value>& properties);
   static void restoreProducts();
   static void showWebStoreWithProperties(const Value& properties);
+  // Asking for a review (each only while ZorvanAppReviewEnabled is on): the rate window once;
+  // again while the player has not rated; every time.
+  static void applicationReview();
+  static void additionalApplicationReview();
+  static void forcedApplicationReview();
+  // The troubles dialog: the device identifier, the log upload and the help page.
+  static void showTroublesDialog();
 
   // The library's error codes and domain. They need no initialisation and create nothing.
   static constexpr std::int64_t errorSnInitialized() { return 1; }

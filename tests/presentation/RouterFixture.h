@@ -7,6 +7,7 @@
 #include "core/logging/ZorvanLogger.h"
 #include "core/standin/StandInJournal.h"
 #include "core/storage/ZorvanStorageDataProtocol.h"
+#include "presentation/skin/ZorvanSkinManager.h"
 #include "sdk/router/ZorvanRouter.h"
 #include "support/FakeJsonConfig.h"
 #include "support/screens/RecordingAuthorizeService.h"
@@ -82,6 +83,7 @@ class RouterFixture : public UiFixture {
     container_->registerService<ZorvanAuthorizeServiceProtocol>([](Container&) {
       return std::make_shared<RecordingAuthorizeService>(std::make_shared<std::vector<std::string>>());
     });
+    container_->registerService<ZorvanSkinManager>([](Container&) { return std::make_shared<ZorvanSkinManager>(); });
     container_->registerService<ZorvanRouterProtocol>([](Container&) { return std::make_shared<ZorvanRouter>(); });
     router_ = std::static_pointer_cast<ZorvanRouter>(container_->resolve<ZorvanRouterProtocol>());
   }

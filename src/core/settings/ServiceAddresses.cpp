@@ -38,6 +38,7 @@ constexpr Field kFields[] = {
     {"crashReports", &ServiceAddresses::crashReports},
     {"firebaseDatabase", &ServiceAddresses::firebaseDatabase},
     {"pushSender", &ServiceAddresses::pushSender},
+    {"appStore", &ServiceAddresses::appStore},       {"helpSite", &ServiceAddresses::helpSite},
 };
 
 constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
@@ -111,6 +112,8 @@ ServiceAddresses ServiceAddresses::defaults() {
   a.payStation = "https://secure.xsolla.com/paystation4/";
   a.webStore = "https://store.tarvo.games/";
   a.crashReports = "https://crashes.tarvo.games/";
+  a.appStore = "apps.apple.com";
+  a.helpSite = "support.tarvo.games";
   return a;
 }
 

@@ -43,6 +43,8 @@ struct ServiceAddresses {
   // The push sender that registers the device and delivers its messages ("register", "events");
   // empty: no push sender, so no registration token arrives.
   std::string pushSender;
+  std::string appStore;        // the App Store's host, for the write-review link of the rate window
+  std::string helpSite;        // the help site's domain: the help page is https://<locale>.<helpSite>/help
 
   // The built-in production and development hosts.
   static ServiceAddresses defaults();

@@ -37,4 +37,13 @@ platform::ViewColor colorFromHex(std::string_view hex) {
   return platform::ViewColor::rgb(r / 255.0, g / 255.0, b / 255.0, a / 255.0);
 }
 
+bool isWellFormedHexColor(std::string_view hex) {
+  const std::string text = platform::trimNonAlphanumerics(hex);
+  if (text.size() != 3 && text.size() != 6 && text.size() != 8) return false;
+  for (char c : text) {
+    if (platform::hexDigitValue(c) < 0) return false;
+  }
+  return true;
+}
+
 }  // namespace zorvan

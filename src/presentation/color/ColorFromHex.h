@@ -13,4 +13,8 @@ namespace zorvan {
 // (red and green 1/255, blue 0, opacity 1/255). Never fails.
 platform::ViewColor colorFromHex(std::string_view hex);
 
+// Whether the text is a colour colorFromHex reads as meant: 3, 6 or 8 hex digits after the same
+// trimming, nothing else.
+bool isWellFormedHexColor(std::string_view hex);
+
 }  // namespace zorvan

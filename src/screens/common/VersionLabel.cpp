@@ -8,9 +8,9 @@ namespace zorvan {
 
 using namespace platform::ui;
 
-Node versionLabel(const platform::ViewColor& color) {
+Node versionLabel(const platform::ViewColor& color, double size) {
   return text(std::string("SDK: ") + kZorvanSdkVersion)
-      .font(Font::system(8))
+      .font(Font::system(size))
       .padding(Edge::top)
       .padding(Edge::leading)
       .foregroundColor(color);

@@ -4,7 +4,7 @@
 
 namespace zorvan {
 
-// "SDK: <version>" in 8 points, in the card's grey, inset from the top and leading edges.
-platform::ui::Node versionLabel(const platform::ViewColor& color);
+// "SDK: <version>" (8 points unless told), in the card's grey, inset from the top and leading edges.
+platform::ui::Node versionLabel(const platform::ViewColor& color, double size = 8);
 
 }  // namespace zorvan

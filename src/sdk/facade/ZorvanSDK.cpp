@@ -148,4 +148,20 @@ void ZorvanSDK::showWebStoreWithProperties(const Value& properties) {
   onFacade("showWebStoreWithProperties", [&](ZorvanSDKInstance& facade) { facade.showWebStore(properties); });
 }
 
+void ZorvanSDK::applicationReview() {
+  onFacade("applicationReview", [](ZorvanSDKInstance& facade) { facade.applicationReview(); });
+}
+
+void ZorvanSDK::additionalApplicationReview() {
+  onFacade("additionalApplicationReview", [](ZorvanSDKInstance& facade) { facade.additionalApplicationReview(); });
+}
+
+void ZorvanSDK::forcedApplicationReview() {
+  onFacade("forcedApplicationReview", [](ZorvanSDKInstance& facade) { facade.forcedApplicationReview(); });
+}
+
+void ZorvanSDK::showTroublesDialog() {
+  onFacade("showTroublesDialog", [](ZorvanSDKInstance& facade) { facade.showTroublesDialog(); });
+}
+
 }  // namespace zorvan

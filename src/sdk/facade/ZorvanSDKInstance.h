@@ -85,6 +85,11 @@ class ZorvanSDKInstance : public ZorvanAuthorizeProtokol,
   std::optional<ZorvanToken> getToken();
   std::optional<ZorvanAccountData> getAccountData();
   virtual void conversionData(const std::optional<Value>& data);
+  virtual void applicationReview();
+  virtual void additionalApplicationReview();
+  virtual void forcedApplicationReview();
+  virtual void showRateWindow();
+  virtual void showTroublesDialog();
 
   // Engagement commands.
   virtual void updateSkins(const std::string& skinName);
@@ -119,8 +124,13 @@ class ZorvanSDKInstance : public ZorvanAuthorizeProtokol,
   std::shared_ptr<ZorvanDelegate> delegate() const;
   std::optional<std::string> clientId() const;
   bool hasOnlineTimer() const;
+  // The last value read of ZorvanAppReviewEnabled.
+  bool appReviewEnabled() const { return appReviewEnabled_.load(); }
 
  private:
+  // Reads ZorvanAppReviewEnabled into appReviewEnabled and answers it.
+  bool readAppReviewEnabled();
+  std::atomic<bool> appReviewEnabled_{false};
   void onGeoip(const std::shared_ptr<ZorvanModel>& model, const std::optional<Error>& error);
   void onConfigurationFetched(const std::optional<Error>& error);
   void onSkinReady(const std::optional<Error>& error);
