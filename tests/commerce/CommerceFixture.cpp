@@ -96,9 +96,7 @@ void CommerceFixture::restartGame() {
   container_ = std::make_shared<Container>();
   Container::setShared(container_);
   app_->relaunch();
-  facade_ = testing::installFreshFacade();
-  auto router = std::make_shared<RecordingRouter>(timeline_);
-  container_->registerService<ZorvanRouterProtocol>([router](Container&) { return router; });
+  installServices();
   timeline_->clear();
   ASSERT_TRUE(launch());
   ASSERT_TRUE(initializeAndWait());

@@ -78,12 +78,12 @@ TEST_F(PurchaseTest, APurchaseIsConfirmedFinishedReportedThenCountedAsCommerce) 
 
   // Nobody is signed in: the player is warned and the purchase goes on. The receipt travels
   // to analytics only, never into a log line; the commerce event follows the callback.
-  EXPECT_EQ(timeline_->withPrefix("standin ZorvanAnalytics.trackEvent sdk_purchase_fail {").size(), 1u);
+  EXPECT_EQ(timeline_->withPrefix("analytics trackEvent sdk_purchase_fail {").size(), 1u);
   EXPECT_EQ(timeline_->withPrefix("router showErrorView").size(), 1u);
   EXPECT_EQ(timeline_->firstOutOfOrder({
-                "standin ZorvanAnalytics.trackEvent sdk_purchase_start {\"purchase_token\":\"" + token + "\"}",
+                "analytics trackEvent sdk_purchase_start {\"purchase_token\":\"" + token + "\"}",
                 "game.zorvanOnPurchaseProductWithResult",
-                "standin ZorvanAnalytics.commerceEvents",
+                "analytics commerceEvents",
             }),
             std::nullopt);
   EXPECT_FALSE(log_->contains(token));
@@ -119,7 +119,7 @@ TEST_F(PurchaseTest, RestoreReportsStoredServerIdsAndZeroForPurchasesOfAnotherIn
   }
   EXPECT_EQ(ids, (std::map<std::string, std::optional<std::int64_t>>{{ours, serverId}, {theirs, 0}}));
   EXPECT_TRUE(queue()->transactions().empty());
-  EXPECT_EQ(timeline_->count("standin ZorvanAnalytics.commerceEvents"), 3);
+  EXPECT_EQ(timeline_->count("analytics commerceEvents"), 3);
   // Restoring credits nothing again.
   EXPECT_EQ(emulator_->billing().credits(ours), 1);
   EXPECT_EQ(emulator_->billing().credits(theirs), 0);

@@ -49,9 +49,11 @@ class FacadeFixture : public RuntimeFixture {
   std::unique_ptr<TestApplication> app_;
   std::shared_ptr<ZorvanSDKInstance> facade_;
 
+  // The facade over the current container, with the recording services (a restart calls it again).
+  void installServices();
+
  private:
   std::shared_ptr<RecordingConnection> connection_;
-  void installServices();
 };
 
 }  // namespace zorvan::testing
