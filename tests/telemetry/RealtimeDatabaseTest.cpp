@@ -10,12 +10,16 @@ class RealtimeDatabaseTest : public EngagementFixture {
  protected:
   std::shared_ptr<ZorvanDBFirebaseProtocol> db() { return container_->resolve<ZorvanDBFirebaseProtocol>(); }
   bool writtenTimes(int n) { return eventually([&] { return emulator_->database().writeCount() == n; }); }
+  // The client has heard the write's answer (the emulator counts the write a moment before).
+  bool remembered(const std::string& path, const std::string& text) {
+    return eventually([&] { return container_->resolve<ZorvanCache>()->holds(path, text); });
+  }
 };
 
 TEST_F(RealtimeDatabaseTest, WritesSkipOnlyWhatWasWrittenAtTheSameFullPath) {
   launchGame();
   db()->writeString("token-1", "users_tokens", "42");
-  ASSERT_TRUE(writtenTimes(1));
+  ASSERT_TRUE(remembered("users_tokens/42", "token-1"));
   EXPECT_EQ(emulator_->database().value("users_tokens/42"), "token-1");
   db()->writeString("token-1", "users_tokens", "42");
   // Paths that once shared a cache key are distinct now.
@@ -24,7 +28,7 @@ TEST_F(RealtimeDatabaseTest, WritesSkipOnlyWhatWasWrittenAtTheSameFullPath) {
   EXPECT_EQ(emulator_->database().value("users_token/s42"), "token-1");
 
   db()->writeValue(7, "root", "a", "f");
-  ASSERT_TRUE(writtenTimes(3));
+  ASSERT_TRUE(remembered("root/a/f", "7"));
   db()->removeValue("root", "a", "f");
   ASSERT_TRUE(writtenTimes(4));
   db()->writeValue(7, "root", "a", "f");
