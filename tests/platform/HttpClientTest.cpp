@@ -204,7 +204,8 @@ TEST_F(HttpClientTest, AFormFileIsStreamedUpToItsCapAndARefusedOneIsNeverSent) {
     EXPECT_EQ(emulator_.requests().size(), before + (c.sent ? 1 : 0));
     if (c.sent) {
       ASSERT_TRUE(std::holds_alternative<HttpResponse>(result));
-      const auto* file = emulator_.requests().back().part("file");
+      const auto requests = emulator_.requests();  // a copy: the part points into it
+      const auto* file = requests.back().part("file");
       ASSERT_TRUE(file);
       EXPECT_EQ(file->data, std::string(c.size, 'a'));
     } else {
