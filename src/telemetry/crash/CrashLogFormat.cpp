@@ -10,7 +10,7 @@ namespace {
 // Width and precision beyond this are the game's mistake, not a reason to build a huge line.
 constexpr long kMaxField = 1024;
 
-struct Spec {
+struct Placeholder {
   std::string flags;
   std::optional<long> width;
   std::optional<long> precision;
@@ -43,15 +43,15 @@ std::uint64_t asUnsigned(const Value& v) {
   return static_cast<std::uint64_t>(asSigned(v));
 }
 
-// "%" + the spec's flags, width and precision + the length and conversion given: built only from
+// "%" + the placeholder's flags, width and precision + the length and conversion given: built only from
 // characters the parser accepted, and used with exactly one argument of the matching type.
-std::string cFormat(const Spec& spec, const char* tail) {
+std::string cFormat(const Placeholder& placeholder, const char* tail) {
   std::string f = "%";
-  for (char c : spec.flags) {
+  for (char c : placeholder.flags) {
     if (c != '\'') f.push_back(c);
   }
-  if (spec.width) f += std::to_string(std::min(*spec.width, kMaxField));
-  if (spec.precision) f += "." + std::to_string(std::min(*spec.precision, kMaxField));
+  if (placeholder.width) f += std::to_string(std::min(*placeholder.width, kMaxField));
+  if (placeholder.precision) f += "." + std::to_string(std::min(*placeholder.precision, kMaxField));
   f += tail;
   return f;
 }
@@ -72,34 +72,34 @@ std::string describe(const Value& v) {
 }
 
 // A text placed in its field: cut to the precision, padded to the width.
-std::string field(std::string text, const Spec& spec) {
-  if (spec.precision && text.size() > static_cast<std::size_t>(*spec.precision)) text.resize(*spec.precision);
-  if (spec.width && text.size() < static_cast<std::size_t>(std::min(*spec.width, kMaxField))) {
-    const std::string pad(static_cast<std::size_t>(std::min(*spec.width, kMaxField)) - text.size(), ' ');
-    text = spec.flags.find('-') != std::string::npos ? text + pad : pad + text;
+std::string field(std::string text, const Placeholder& placeholder) {
+  if (placeholder.precision && text.size() > static_cast<std::size_t>(*placeholder.precision)) text.resize(*placeholder.precision);
+  if (placeholder.width && text.size() < static_cast<std::size_t>(std::min(*placeholder.width, kMaxField))) {
+    const std::string pad(static_cast<std::size_t>(std::min(*placeholder.width, kMaxField)) - text.size(), ' ');
+    text = placeholder.flags.find('-') != std::string::npos ? text + pad : pad + text;
   }
   return text;
 }
 
 // The value in the placeholder's form, or none when it does not fit.
-std::optional<std::string> render(const Spec& spec, const Value& v) {
-  switch (spec.conversion) {
+std::optional<std::string> render(const Placeholder& placeholder, const Value& v) {
+  switch (placeholder.conversion) {
     case '@':
-      return field(describe(v), spec);
+      return field(describe(v), placeholder);
     case 's':
       if (!v.is_string()) return std::nullopt;
-      return field(v.get<std::string>(), spec);
+      return field(v.get<std::string>(), placeholder);
     case 'd':
     case 'i':
       if (!isInteger(v)) return std::nullopt;
-      return cPrint(cFormat(spec, "lld"), static_cast<long long>(asSigned(v)));
+      return cPrint(cFormat(placeholder, "lld"), static_cast<long long>(asSigned(v)));
     case 'u':
     case 'x':
     case 'X':
     case 'o': {
       if (!isInteger(v)) return std::nullopt;
-      const char tail[] = {'l', 'l', spec.conversion, '\0'};
-      return cPrint(cFormat(spec, tail), static_cast<unsigned long long>(asUnsigned(v)));
+      const char tail[] = {'l', 'l', placeholder.conversion, '\0'};
+      return cPrint(cFormat(placeholder, tail), static_cast<unsigned long long>(asUnsigned(v)));
     }
     case 'f':
     case 'F':
@@ -110,14 +110,14 @@ std::optional<std::string> render(const Spec& spec, const Value& v) {
     case 'a':
     case 'A': {
       if (!v.is_number()) return std::nullopt;
-      const char tail[] = {spec.conversion, '\0'};
-      return cPrint(cFormat(spec, tail), v.get<double>());
+      const char tail[] = {placeholder.conversion, '\0'};
+      return cPrint(cFormat(placeholder, tail), v.get<double>());
     }
     case 'c': {
       if (!v.is_number_integer()) return std::nullopt;
       const auto code = asSigned(v);
       if (code <= 0 || code > 0x7F) return std::nullopt;
-      return field(std::string(1, static_cast<char>(code)), Spec{spec.flags, spec.width, std::nullopt, 'c'});
+      return field(std::string(1, static_cast<char>(code)), Placeholder{placeholder.flags, placeholder.width, std::nullopt, 'c'});
     }
     default:
       return std::nullopt;
@@ -143,7 +143,7 @@ std::string formatCrashLog(const std::string& format, const std::vector<Value>& 
       continue;
     }
     const std::size_t start = i++;
-    Spec spec;
+    Placeholder placeholder;
     std::optional<std::size_t> position;
     // "%<n>$": the numbered argument.
     {
@@ -153,7 +153,7 @@ std::string formatCrashLog(const std::string& format, const std::vector<Value>& 
         i = j + 1;
       }
     }
-    while (i < format.size() && isFlag(format[i])) spec.flags.push_back(format[i++]);
+    while (i < format.size() && isFlag(format[i])) placeholder.flags.push_back(format[i++]);
     bool fits = true;
     std::size_t taken = next;
     auto starArgument = [&]() -> std::optional<long> {
@@ -164,24 +164,24 @@ std::string formatCrashLog(const std::string& format, const std::vector<Value>& 
     };
     if (i < format.size() && format[i] == '*') {
       ++i;
-      spec.width = starArgument();
-      if (!spec.width) fits = false;
-      if (spec.width && *spec.width < 0) {
-        spec.flags.push_back('-');
-        spec.width = -*spec.width;
+      placeholder.width = starArgument();
+      if (!placeholder.width) fits = false;
+      if (placeholder.width && *placeholder.width < 0) {
+        placeholder.flags.push_back('-');
+        placeholder.width = -*placeholder.width;
       }
     } else {
-      spec.width = readNumber(format, i);
+      placeholder.width = readNumber(format, i);
     }
     if (i < format.size() && format[i] == '.') {
       ++i;
       if (i < format.size() && format[i] == '*') {
         ++i;
-        spec.precision = starArgument();
-        if (!spec.precision) fits = false;
-        if (spec.precision && *spec.precision < 0) spec.precision.reset();
+        placeholder.precision = starArgument();
+        if (!placeholder.precision) fits = false;
+        if (placeholder.precision && *placeholder.precision < 0) placeholder.precision.reset();
       } else {
-        spec.precision = readNumber(format, i).value_or(0);
+        placeholder.precision = readNumber(format, i).value_or(0);
       }
     }
     // Length modifiers say how the C caller passed the value; the values carry their own kind.
@@ -190,10 +190,10 @@ std::string formatCrashLog(const std::string& format, const std::vector<Value>& 
       out.append(format, start, std::string::npos);
       break;
     }
-    spec.conversion = format[i++];
+    placeholder.conversion = format[i++];
     const std::size_t index = position ? *position : taken;
     std::optional<std::string> text;
-    if (fits && index < arguments.size()) text = render(spec, arguments[index]);
+    if (fits && index < arguments.size()) text = render(placeholder, arguments[index]);
     if (text) {
       out += *text;
       if (!position) next = taken + 1;
