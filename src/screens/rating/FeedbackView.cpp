@@ -6,6 +6,8 @@
 #include "presentation/color/ColorFromHex.h"
 #include "screens/rating/SkinnedButton.h"
 
+#include "screens/common/Card.h"
+
 namespace zorvan {
 
 using namespace platform::ui;
@@ -93,12 +95,7 @@ Node FeedbackView::body(const Environment& environment) const {
   pictureFrame.minWidth = 0;
   pictureFrame.maxWidth = 300;
   pictureFrame.maxHeight = 250;
-  FlexibleFrame cardFrame = pictureFrame;
-  return zstack({image(m->backgroundImage()).resizable().scaledToFill().frame(pictureFrame), vstack(std::move(rows))})
-      .background(ViewColor::systemBackground())
-      .clipShape(Shape::roundedRectangle(20, CornerStyle::continuous))
-      .shadow(ViewColor::white(0, 0.33), 20, 0, 0)
-      .frame(cardFrame)
+  return card(zstack({image(m->backgroundImage()).resizable().scaledToFill().frame(pictureFrame), vstack(std::move(rows))}), 300, 20, 250)
       .padding()
       .onReceive<bool>(m->isShowStars, [flag = isShowStars](const bool& value) { flag.set(value); })
       .onReceive<bool>(m->hiddenLabelTextView, [flag = hiddenLabelTextView](const bool& value) { flag.set(value); })

@@ -6,6 +6,8 @@
 #include "presentation/color/ColorFromHex.h"
 #include "screens/rating/SkinnedButton.h"
 
+#include "screens/common/Card.h"
+
 namespace zorvan {
 
 using namespace platform::ui;
@@ -45,15 +47,7 @@ Node FinishView::body(const Environment& environment) const {
                              std::move(ok).padding(Edge::top).padding(Edge::leading).padding(Edge::trailing)})
                          .padding());
   }
-  FlexibleFrame cardFrame;
-  cardFrame.minWidth = 0;
-  cardFrame.maxWidth = 300;
-  cardFrame.maxHeight = 200;
-  return zstack(std::move(layers))
-      .background(ViewColor::systemBackground())
-      .clipShape(Shape::roundedRectangle(20, CornerStyle::continuous))
-      .shadow(ViewColor::white(0, 0.33), 20, 0, 0)
-      .frame(cardFrame)
+  return card(zstack(std::move(layers)), 300, 20, 200)
       .padding()
       .onReceive<bool>(m->isShowView, [flag = isShowView](const bool& value) { flag.set(value); })
       .onAppear([m] { m->onAppear(); });

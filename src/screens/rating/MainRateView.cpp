@@ -72,15 +72,7 @@ Node MainRateView::body(const Environment& environment) const {
     layers.push_back(image(m->backgroundImageView()).resizable().scaledToFill().frame(pictureFrame));
   }
   layers.push_back(vstack(std::move(content)));
-  FlexibleFrame cardFrame;
-  cardFrame.minWidth = 0;
-  cardFrame.maxWidth = 300;
-  cardFrame.maxHeight = 250;
-  return zstack(std::move(layers))
-      .background(ViewColor::systemBackground())
-      .clipShape(Shape::roundedRectangle(20, CornerStyle::continuous))
-      .shadow(ViewColor::white(0, 0.33), 20, 0, 0)
-      .frame(cardFrame)
+  return card(zstack(std::move(layers)), 300, 20, 250)
       .padding()
       .onReceive<bool>(m->isShowStars, [flag = isShowStars](const bool& value) { flag.set(value); })
       .onAppear([m, stars = quantityStars] {
