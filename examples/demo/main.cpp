@@ -29,20 +29,13 @@
 #include "platform/runtime/RunLoop.h"
 #include "platform/secure/SecureStore.h"
 
+#include "DemoGame.h"
+#include "Scenes.h"
+
 namespace {
 
 using namespace zorvan;
-
-std::mutex printing;
-
-void say(const std::string& line) {
-  std::lock_guard lock(printing);
-  std::cout << line << std::endl;
-}
-
-std::string describe(const std::optional<Error>& error) {
-  return error ? "error " + std::to_string(error->code()) : "no error";
-}
+using namespace demo;
 
 // The library's own log lines are kept for the end of the run: they would drown the story.
 class QuietLog : public platform::LogSink {
@@ -60,48 +53,6 @@ class QuietLog : public platform::LogSink {
   std::mutex mutex_;
   std::vector<std::string> lines_;
 };
-
-// The game's callback object: it prints what it hears.
-class DemoGame : public ZorvanDelegate {
- public:
-  bool initialized = false;
-
-  void zorvanOnInitializeResult(const std::optional<Error>& error) override {
-    initialized = true;
-    say("  game heard  zorvanOnInitializeResult: " + describe(error));
-  }
-  void zorvanOnGetProductsWithResult(const std::optional<std::vector<std::shared_ptr<ZorvanProduct>>>& products,
-                                     const std::optional<Error>& error) override {
-    say("  game heard  zorvanOnGetProductsWithResult: " +
-        (products ? std::to_string(products->size()) + " products, " : std::string("no products, ")) + describe(error) +
-        " (the store is a stand-in that knows no products yet)");
-  }
-  void zorvanOnRewardedInvite(const std::string& referrer) override {
-    say("  game heard  zorvanOnRewardedInvite: " + referrer);
-  }
-  void zorvanOnPurchaseXsollaResult(const std::optional<std::string>& status, const std::optional<Error>& error) override {
-    say("  game heard  zorvanOnPurchaseXsollaResult: status " + status.value_or("(none)") + ", " + describe(error));
-  }
-  void zorvanOnAuthorizeWithResult(const std::optional<ZorvanToken>&, const std::optional<Error>& error) override {
-    say("  game heard  zorvanOnAuthorizeWithResult: " + describe(error));
-  }
-  void zorvanOnLogout() override { say("  game heard  zorvanOnLogout"); }
-  void zorvanOnGetAccountWithResult(const std::optional<ZorvanAccountData>&, const std::optional<Error>& error) override {
-    say("  game heard  zorvanOnGetAccountWithResult: " + describe(error));
-  }
-  void zorvanOnInviteWithResult(const std::optional<std::string>&, const std::optional<Error>&) override {}
-  void zorvanOnPurchaseProductWithResult(const std::shared_ptr<ZorvanPurchase>&, const std::optional<Error>&) override {}
-  void zorvanOnPushMessageReceived(const std::shared_ptr<ZorvanMessage>&) override {}
-  void zorvanShouldPresentWithViewController(const std::shared_ptr<platform::ViewController>&) override {}
-  void zorvanOnRewardedInviteLinkRecipient(std::int64_t, const std::string&) override {}
-  void zorvanOnDeleteAccountResult(const std::optional<Error>&) override {}
-  void zorvanOnDeleteProgressesResult(const std::optional<Error>&) override {}
-  void zorvanOnGetAnalyticsWithConversionData(const Value&) override {}
-  void zorvanOnShowWebStoreResult(const Error&) override {}
-};
-
-// Runs the game's frames (the main queue) for a while.
-void pump(std::chrono::milliseconds span) { platform::RunLoop::main().runFor(span); }
 
 }  // namespace
 
@@ -126,9 +77,11 @@ int main(int argc, char** argv) {
     say("  services received  " + request.method + " " + request.target);
   });
   setServiceAddresses(ServiceAddresses::fromJson(services.settingsJson()));
-  say("1. The publisher's services run locally at " + services.baseUrl());
-
   const auto root = std::filesystem::temp_directory_path() / ("zorvan-demo-" + std::to_string(::getpid()));
+  auto game = std::make_shared<DemoGame>();
+  DemoContext story(services, game, root);
+  story.step("The publisher's services run locally at " + services.baseUrl());
+
   std::filesystem::create_directories(root / "app");
   const Value info{{"CFBundleIdentifier", "com.example.demo"},
                    {"ZorvanClientId", "demo-client"},
@@ -139,18 +92,16 @@ int main(int argc, char** argv) {
   std::ofstream(root / "app" / "Info.plist") << *platform::serializePropertyList(info, platform::PropertyListFormat::xml);
   auto application = std::make_shared<platform::Application>((root / "app").string(), (root / "data").string());
   platform::Application::setCurrent(application);
-  say("2. The game's Info.plist: client id demo-client, parameter set \"demo\", development mode");
+  story.step("The game's Info.plist: client id demo-client, parameter set \"demo\", development mode");
 
-  say("3. The game forwards its launch and activation");
+  story.step("The game forwards its launch and activation");
   const bool launched = ZorvanSDK::didFinishLaunchingWithOptions(*application, std::nullopt);
   say(std::string("  launch hook answered ") + (launched ? "true" : "false"));
   ZorvanSDK::sceneDidBecomeActive();
 
-  say("4. The game calls initialize and runs its frames until the library is ready");
-  auto game = std::make_shared<DemoGame>();
+  story.step("The game calls initialize and runs its frames until the library is ready");
   ZorvanSDK::initialize(game);
-  platform::RunLoop::main().runUntil([&] { return game->initialized; }, std::chrono::seconds(10));
-  if (!game->initialized) {
+  if (!game->waitFor("zorvanOnInitializeResult", 0)) {
     std::cerr << "the library did not finish its start-up" << std::endl;
     return 1;
   }
@@ -160,17 +111,19 @@ int main(int argc, char** argv) {
                                      std::chrono::seconds(5));  // the country arrives on its own
   say("  stored country (locale): " + storage->loadString("locale").value_or("(none)"));
 
-  say("5. A friend's invitation link opens the game");
+  story.step("A friend's invitation link opens the game");
   ZorvanSDK::sceneOpenUrl({{*platform::Url::parse("demo://invite/friend-42"), std::nullopt}});
   pump(std::chrono::milliseconds(50));
 
-  say("6. The web pay station sends the player back with its return link");
+  story.step("The web pay station sends the player back with its return link");
   auto billing = platform::Url::parse(serviceAddresses().billingProd);
   ZorvanSDK::sceneUserActivity(
       {platform::kUserActivityTypeBrowsingWeb,
        platform::Url::parse("https://" + billing->host().value_or("") + "/payment_callback_success?status=done")});
 
-  say("7. The game goes to the background, comes back, and ends");
+  // The story's further parts, each in its own file (Scenes.h), go here in story order.
+
+  story.step("The game goes to the background, comes back, and ends");
   ZorvanSDK::sceneDidEnterBackground();
   ZorvanSDK::sceneWillEnterForeground();
   ZorvanSDK::sceneWillTerminate();

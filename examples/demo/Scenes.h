@@ -1,0 +1,32 @@
+// The parts of the demo game's story. Each part lives in a file of its own and is called from
+// main.cpp in story order, once the library has started.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "DemoGame.h"
+
+namespace zorvan::emulator {
+class Emulator;
+}
+
+namespace demo {
+
+struct DemoContext {
+  DemoContext(zorvan::emulator::Emulator& services, std::shared_ptr<DemoGame> game, std::filesystem::path root)
+      : services(services), game(std::move(game)), root(std::move(root)) {}
+
+  zorvan::emulator::Emulator& services;
+  std::shared_ptr<DemoGame> game;
+  std::filesystem::path root;  // the demo's temporary application and data directories
+
+  // Prints the next numbered heading of the story.
+  void step(const std::string& title);
+
+ private:
+  int steps_ = 0;
+};
+
+}  // namespace demo
