@@ -25,6 +25,7 @@ class MemoryStorage final : public ZorvanStorageDataProtocol {
  public:
   std::map<std::string, Value> values;
   std::map<std::string, std::size_t> journalSizeAtWrite;
+  std::optional<ZorvanToken> token;
 
   void put(const std::string& key, Value v) {
     values[key] = std::move(v);
@@ -49,8 +50,8 @@ class MemoryStorage final : public ZorvanStorageDataProtocol {
   std::optional<Value> loadArray(const std::string& key) override { return get(key); }
   void removeObjectForKeyDefaults(const std::string& key) override { values.erase(key); }
   void removeObject(const std::string& key) override { values.erase(key); }
-  void saveTokenToDefaults(const std::optional<ZorvanToken>&) override {}
-  std::optional<ZorvanToken> loadTokenFromDefaults() override { return std::nullopt; }
+  void saveTokenToDefaults(const std::optional<ZorvanToken>& t) override { token = t; }
+  std::optional<ZorvanToken> loadTokenFromDefaults() override { return token; }
   void saveAccountDataToDefaults(const std::optional<ZorvanAccountData>&) override {}
   std::optional<ZorvanAccountData> loadAccountDataFromDefaults() override { return std::nullopt; }
 

@@ -1,5 +1,11 @@
 #include "screens/account/ZorvanEULAView.h"
 
+#include <memory>
+
+#include "presentation/buttons/ButtonStyles.h"
+#include "presentation/color/ColorFromHex.h"
+#include "screens/common/Card.h"
+
 namespace zorvan {
 
 using namespace platform::ui;
@@ -8,9 +14,33 @@ ZorvanEULAView::ZorvanEULAView(std::string darkColor, std::string lightColor,
                                std::shared_ptr<ZorvanEULAViewModel> model)
     : darkColor(std::move(darkColor)), lightColor(std::move(lightColor)), model(std::move(model)) {}
 
-Node ZorvanEULAView::body(const Environment&) const {
-  return vstack(
-      {text(model->title()), text(model->description()), text(model->readButton()), text(model->acceptButton())});
+Node ZorvanEULAView::body(const Environment& environment) const {
+  auto m = model;
+  const bool dark = environment.isDark();
+  auto choice = [](std::string label, std::function<void()> action) {
+    return button(std::move(action), text(std::move(label)).font(Font::system(14)))
+        .buttonStyle(std::make_shared<DefaultButtonStyle>("7676F8"));
+  };
+  auto buttons = hstack({choice(m->readButton(), [m] { m->read(); }).padding(Edge::trailing, 1).padding(Edge::leading),
+                         choice(m->acceptButton(), [m] { m->accept(); })
+                             .padding(Edge::trailing)
+                             .padding(Edge::leading, 1)})
+                     .padding(Edge::bottom)
+                     .padding(Edge::trailing)
+                     .padding(Edge::leading);
+  auto content = vstack({cardHeader(m->title(), environment)
+                             .fixedSize(false, true)
+                             .lineLimit(2)
+                             .multilineTextAlignment(TextAlignment::center),
+                         cardSeparator(environment),
+                         text(m->description())
+                             .font(Font::system(12))
+                             .foregroundColor(colorFromHex(dark ? darkColor : lightColor))
+                             .padding(Edge::trailing)
+                             .padding(Edge::leading)
+                             .lineLimit(std::nullopt),
+                         std::move(buttons)});
+  return card(std::move(content), 300);
 }
 
 }  // namespace zorvan

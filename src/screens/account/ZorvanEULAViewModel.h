@@ -12,11 +12,16 @@
 
 namespace zorvan {
 
-// The licence-agreement screen's view model: its four texts and the delegate that hears the
-// player's choice (the router).
+// The licence-agreement screen's view model: its four texts, filled once when it is made, and
+// the delegate that hears the player's choice (the router).
 class ZorvanEULAViewModel : public platform::ObservableObject {
  public:
-  ZorvanEULAViewModel() = default;
+  explicit ZorvanEULAViewModel(std::shared_ptr<ZorvanEULADelegate> delegate = nullptr);
+
+  // Opens the agreement; the card stays.
+  void read();
+  // Closes the card, then accepts.
+  void accept();
 
   Lazy<ZorvanBundleProtocol> bundle;
   Lazy<ZorvanRouterProtocol> router;

@@ -260,13 +260,7 @@ void ZorvanRouter::showAuthTarvoView(bool isBinding, const std::string& clientId
 void ZorvanRouter::showEULAView() {
   if (deferUnlessMain([](ZorvanRouter& r) { r.showEULAView(); })) return;
   analytics_->trackEvent("sdk_eula_show");
-  auto model = std::make_shared<ZorvanEULAViewModel>();
-  auto& bundle = *model->bundle;
-  model->title = bundle.string("title_eula_win");
-  model->description = bundle.string("message_eula_win");
-  model->readButton = bundle.string("eula_button_view");
-  model->acceptButton = bundle.string("eula_button_accept");
-  model->delegate = weak_from_this().lock();
+  auto model = std::make_shared<ZorvanEULAViewModel>(weak_from_this().lock());
   presentScreen(std::make_shared<ZorvanEULAView>("959398", "706863", std::move(model)));
 }
 

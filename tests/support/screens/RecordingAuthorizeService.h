@@ -43,7 +43,12 @@ class RecordingAuthorizeService final : public ZorvanAuthorizeServiceProtocol {
   void getAccount(const std::optional<ZorvanToken>&, AccountCompletion) override { note("getAccount"); }
   void deleteAccount(const ZorvanToken&, ErrorCompletion) override { note("deleteAccount"); }
   void deleteProgresses(const ZorvanToken&, ErrorCompletion) override { note("deleteProgresses"); }
-  void getFlashToken(FlashTokenCompletion) override { note("getFlashToken"); }
+  void getFlashToken(FlashTokenCompletion result) override {
+    note("getFlashToken");
+    flashTokenResult = std::move(result);
+  }
+  // The last one-time token request's completion, for the test to answer.
+  FlashTokenCompletion flashTokenResult;
 
  private:
   void note(std::string call) { journal_->push_back(std::move(call)); }
