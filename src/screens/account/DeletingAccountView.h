@@ -7,7 +7,7 @@
 
 namespace zorvan {
 
-// The account-deletion dialog.
+// The account-deletion dialog: a header with a close button, the explanation and the two choices.
 class DeletingAccountView final : public platform::ui::View {
  public:
   explicit DeletingAccountView(std::shared_ptr<DeletingAccountViewModel> model);

@@ -115,6 +115,13 @@ class AccountScreenFixture : public UiFixture {
     container_->registerService<ZorvanBundleProtocol>([bundle](Container&) { return bundle; });
   }
 
+  // The library's own router in place of the noting one: screens really come and go.
+  std::shared_ptr<ZorvanRouter> useRealRouter() {
+    auto router = std::make_shared<ZorvanRouter>();
+    container_->registerService<ZorvanRouterProtocol>([router](Container&) { return router; });
+    return router;
+  }
+
   std::vector<std::string> takeJournal() {
     auto out = *journal_;
     journal_->clear();
