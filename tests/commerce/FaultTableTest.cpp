@@ -102,7 +102,9 @@ TEST_F(FaultTableTest, NoPaidPurchaseIsLostAndNoneIsCreditedTwice) {
     settle();
     EXPECT_TRUE(queue()->transactions().empty());
     EXPECT_EQ(commerceGame_->purchases().size(), row.finished ? 1u : 2u);
-    if (paid) EXPECT_EQ(emulator_->billing().credits(storeTransaction), row.creditedAfterRestart);
+    if (paid) {
+      EXPECT_EQ(emulator_->billing().credits(storeTransaction), row.creditedAfterRestart);
+    }
     EXPECT_EQ(paid, row.code != 2 && row.domain != platform::store::StoreError::kDomain);
   }
 }

@@ -3,6 +3,7 @@
 #include "core/settings/ServiceAddresses.h"
 #include "platform/text/Base64.h"
 #include "support/EmulatorFixture.h"
+#include "support/web/BrowserVisit.h"
 
 namespace zorvan {
 namespace {
@@ -59,7 +60,7 @@ TEST_F(EmulatorTest, SettingsPointEveryServiceAtTheEmulator) {
   const std::string base = emulator_.baseUrl();
   for (const auto& address : {addresses.accountDev, addresses.accountProd, addresses.portalDev, addresses.portalProd,
                               addresses.geoip, addresses.billingDev, addresses.billingProd, addresses.monitoring,
-                              addresses.parameters, addresses.skins}) {
+                              addresses.parameters, addresses.skins, addresses.payStation}) {
     EXPECT_EQ(address.rfind(base + "/", 0), 0u) << address;
   }
   EXPECT_EQ(addresses.accountProd, base + "/account/api/");
@@ -196,6 +197,44 @@ TEST_F(EmulatorTest, SmallServicesAndFaults) {
   EXPECT_EQ(emulator_.monitoring().events().size(), 1u);  // the service did not run
 
   EXPECT_EQ(emulator_.requests().size(), 10u);  // every request is recorded, failures included
+}
+
+TEST_F(EmulatorTest, PayStationPageSendsThePlayerBackToTheBillingHostWithTheOutcome) {
+  using Outcome = emulator::PayStationService::Outcome;
+  const std::string session = emulator_.account().signInGuest("D-1");
+  auto order = [&] {
+    return call("POST", "/billing/internal_order?access_token=" + session, std::nullopt,
+                Value{{"productId", "gems"}, {"packageName", "com.game"}, {"serverId", 1}, {"gameId", 2}})
+        .text("payment_token");
+  };
+  const std::string returnLink = emulator_.baseUrl() + "/payment_callback_success?user_id=1001&";
+  const struct {
+    const char* name;
+    Outcome outcome;
+    bool capitalised;
+    std::string query;  // after user_id; the invoice ids count up from the first payment
+  } cases[] = {
+      {"paid", Outcome::done, false, "foreigninvoice=5001&invoice_id=900000001&status=done"},
+      {"troubled", Outcome::troubled, true, "foreignInvoice=5002&invoice_id=900000002&status=troubled"},
+      {"page closed", Outcome::closed, false, "foreigninvoice=5003&invoice_id="},
+  };
+  auto& payStation = emulator_.payStation();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    payStation.setOutcome(c.outcome);
+    payStation.setCapitalisedInvoiceKey(c.capitalised);
+    const std::string token = order();
+    auto page = testing::visitPage(*client_, serviceAddresses().payStation + "?token=" + token);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 302);
+    EXPECT_EQ(testing::headerOf(*page, "Location"), returnLink + c.query);
+    EXPECT_EQ(payStation.payments().back().paymentToken, token);
+  }
+  // The return link's page is there; a page without a token, or for a token nobody ordered, is not.
+  EXPECT_EQ(testing::visitPage(*client_, returnLink + "status=done")->status, 200);
+  EXPECT_EQ(testing::visitPage(*client_, serviceAddresses().payStation)->status, 400);
+  EXPECT_EQ(testing::visitPage(*client_, serviceAddresses().payStation + "?token=made-up")->status, 404);
+  EXPECT_EQ(payStation.payments().size(), 3u);
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ void ZorvanXsollaBilling::purchase(const std::string& serverId, const std::strin
       return;
     }
     auto order = std::dynamic_pointer_cast<ZorvanModelXsollaPurchase>(model);
-    if (order && order->paymentToken()) {
+    // An answer without "payment_token" parses to an empty one: no page can be paid with it.
+    if (order && order->paymentToken() && !order->paymentToken()->empty()) {
       self->openPayStation(*order->paymentToken());
       return;
     }

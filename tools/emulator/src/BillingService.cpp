@@ -123,7 +123,7 @@ Response BillingService::order(const Request& request) {
   auto productId = textField(*body, "productId");
   if (!productId) return badRequest("productId is required");
   std::lock_guard lock(mutex_);
-  Order o{*userGameId, *productId, randomToken(40), *body};
+  Order o{nextOrderId_++, *userGameId, *productId, randomToken(40), *body};
   orders_.push_back(o);
   return Response::json(Json{{"payment_token", o.paymentToken}});
 }
@@ -142,6 +142,14 @@ int BillingService::credits(const std::string& storeTransactionId) const {
 std::vector<BillingService::Order> BillingService::orders() const {
   std::lock_guard lock(mutex_);
   return orders_;
+}
+
+std::optional<BillingService::Order> BillingService::orderOfPaymentToken(const std::string& paymentToken) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& o : orders_) {
+    if (o.paymentToken == paymentToken) return o;
+  }
+  return std::nullopt;
 }
 
 }  // namespace zorvan::emulator

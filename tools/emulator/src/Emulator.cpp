@@ -113,6 +113,7 @@ Emulator::Emulator()
     : account_(std::make_shared<AccountService>()),
       store_(std::make_shared<StoreService>()),
       billing_(std::make_shared<BillingService>(account_, store_)),
+      payStation_(std::make_shared<PayStationService>(billing_)),
       monitoring_(std::make_shared<MonitoringService>()),
       geoip_(std::make_shared<GeoipService>()),
       parameters_(std::make_shared<ParameterService>()),
@@ -128,6 +129,7 @@ Emulator::Emulator()
   services_.push_back(crashes_);
   services_.push_back(sentry_);
   services_.insert(services_.end(), {identityToolkit_, database_});
+  services_.push_back(payStation_);
   state_ = std::make_unique<State>();
   for (const auto& service : services_) service->mount(state_->routes);
 }
@@ -172,6 +174,8 @@ int Emulator::listen(std::unique_ptr<httplib::Server> http, int port, const std:
     bound = port;
   }
   if (bound <= 0) return -1;
+  // The pay station sends the player back to the billing host, which is this server.
+  payStation_->setReturnUrl(scheme + "://127.0.0.1:" + std::to_string(bound) + PayStationService::kReturnPath);
   for (const auto& service : services_) service->serving(true);
   auto server = std::make_unique<Server>();
   server->thread = std::thread([running = http.get()] { running->listen_after_bind(); });

@@ -4,6 +4,7 @@
 #include <memory>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -32,6 +33,7 @@ class BillingService final : public Service {
     Json body;  // the whole confirmation as received
   };
   struct Order {
+    std::int64_t id = 0;  // the order's own id: the pay station's "foreigninvoice"
     std::int64_t userGameId = 0;
     std::string productId;
     std::string paymentToken;
@@ -50,6 +52,8 @@ class BillingService final : public Service {
 
   std::vector<Transaction> transactions() const;
   std::vector<Order> orders() const;
+  // The order that was given this payment token, if any.
+  std::optional<Order> orderOfPaymentToken(const std::string& paymentToken) const;
   // How often the store transaction was credited by a confirmation (a restore credits a purchase
   // only when nothing credited it before).
   int credits(const std::string& storeTransactionId) const;
@@ -72,6 +76,7 @@ class BillingService final : public Service {
   std::vector<Transaction> transactions_;
   std::vector<Order> orders_;
   std::int64_t nextId_ = 70001;
+  std::int64_t nextOrderId_ = 5001;
 };
 
 }  // namespace zorvan::emulator

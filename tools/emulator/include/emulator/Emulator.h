@@ -16,6 +16,7 @@ class Server;
 #include "emulator/Http.h"
 #include "emulator/MonitoringService.h"
 #include "emulator/ParameterService.h"
+#include "emulator/PayStationService.h"
 #include "emulator/SentryService.h"
 #include "emulator/PortalService.h"
 #include "emulator/IdentityToolkitService.h"
@@ -71,6 +72,7 @@ class Emulator {
   RemoteConfigService& remoteConfig() { return *remoteConfig_; }
   TrackingConsentService& trackingConsent() { return *trackingConsent_; }
   StoreService& store() { return *store_; }
+  PayStationService& payStation() { return *payStation_; }
   CrashService& crashes() { return *crashes_; }
   SentryService& sentry() { return *sentry_; }
   IdentityToolkitService& identityToolkit() { return *identityToolkit_; }
@@ -85,6 +87,7 @@ class Emulator {
   std::shared_ptr<AccountService> account_;
   std::shared_ptr<StoreService> store_;  // before billing_, which checks its receipts
   std::shared_ptr<BillingService> billing_;
+  std::shared_ptr<PayStationService> payStation_;  // after billing_, whose orders it pays
   std::shared_ptr<MonitoringService> monitoring_;
   std::shared_ptr<GeoipService> geoip_;
   std::shared_ptr<ParameterService> parameters_;
