@@ -1,10 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/config/ZorvanJsonDataLoader.h"
+#include "core/logging/ZorvanLogger.h"
 #include "core/settings/ServiceAddresses.h"
+#include "emulator/Emulator.h"
+#include "network/connection/ZorvanConnectionManager.h"
+#include "network/connection/ZorvanHttpConnection.h"
+#include "platform/graphics/HttpImageLoader.h"
+#include "platform/graphics/Screen.h"
+#include "platform/http/CurlHttpClient.h"
+#include "platform/network/Reachability.h"
 #include "presentation/color/ColorFromHex.h"
 #include "screens/rating/FeedbackView.h"
 #include "screens/rating/FinishView.h"
@@ -318,6 +328,80 @@ TEST_F(RatingTest, TheThankYouCardShowsItsTextsAndOkOnlyCloses) {
     EXPECT_TRUE(storage_->values.empty());
     screen->dismiss(false);
     drainMain();
+  }
+}
+
+// The rating cards wearing the skin that the publisher's skin service serves, downloaded over
+// loopback as the game would.
+class SkinnedRatingTest : public FeedbackTest {
+ protected:
+  void SetUp() override {
+    FeedbackTest::SetUp();
+    ASSERT_GT(emulator_.start(), 0);
+    setServiceAddresses(ServiceAddresses::fromJson(emulator_.settingsJson()));
+    platform::setReachabilityOverride(true);
+    platform::Screen::main().setScale(2.0);
+    client_ = std::make_shared<platform::CurlHttpClient>();
+    platform::setImageLoader(std::make_shared<platform::HttpImageLoader>(client_));
+    auto connection = std::make_shared<ZorvanHttpConnection>(std::make_shared<ZorvanLogger>(),
+                                                             std::make_shared<ZorvanConnectionManager>(), client_);
+    auto skin = std::make_shared<ZorvanSkinManager>(std::make_shared<ZorvanJsonDataLoader>(connection, bundle_),
+                                                    std::make_shared<ZorvanLogger>());
+    container_->registerService<ZorvanSkinManager>([skin](Container&) { return skin; });
+    bool loaded = false;
+    skin->loadFullSkin("winter", [&](const std::optional<Error>&) { loaded = true; });
+    ASSERT_TRUE(runUntil([&] { return loaded; }));
+    ASSERT_TRUE(runUntil([&] {
+      for (const auto& [name, view] : skin->images()) {
+        if (!view->image()) return false;
+      }
+      return !skin->images().empty();
+    }));
+    skin_ = skin;
+  }
+  void TearDown() override {
+    platform::setImageLoader(nullptr);
+    if (client_) client_->shutdown();
+    client_.reset();
+    emulator_.stop();
+    platform::Screen::main().setScale(1.0);
+    platform::setReachabilityOverride(std::nullopt);
+    setServiceAddresses(std::nullopt);
+    FeedbackTest::TearDown();
+  }
+
+  // The names of the pictures drawn on a screen: the skin's are named after their download.
+  static std::multiset<std::string> pictures(HostingController& screen) {
+    std::multiset<std::string> names;
+    for (const auto& ref : ui::findAll(screen.rootNode(), [](const Node& n) { return n.is<ImageContent>(); })) {
+      names.insert(ref->as<ImageContent>().image.name());
+    }
+    return names;
+  }
+
+  emulator::Emulator emulator_;
+  std::shared_ptr<platform::CurlHttpClient> client_;
+};
+
+TEST_F(SkinnedRatingTest, TheRateWindowAndTheFeedbackFormWearTheDownloadedSkin) {
+  auto rate = presentRateWindow(3);
+  EXPECT_EQ(pictures(*rate), (std::multiset<std::string>{"bg2dx", "icStarExActive2dx", "icStarExActive2dx",
+                                                         "icStarExActive2dx", "icStarExNormal2dx",
+                                                         "icStarExNormal2dx"}));
+  rate->dismiss(false);
+  drainMain();
+
+  auto model = std::make_shared<FeedbackViewModel>();
+  present(std::make_shared<FeedbackView>(2, model));
+  drainMain();
+  auto form = topScreen();
+  EXPECT_EQ(model->changeButtonColor()->light(), hex("7676F8"));
+  EXPECT_EQ(model->textLabelColor()->light(), hex("5b5551"));
+  EXPECT_EQ(model->dialogTextBorderColor()->light(), hex("959398"));
+  auto drawn = pictures(*form);
+  for (const char* part : {"bg2dx", "button1BoxLeft2dx", "button1BoxCenter2dx", "button1BoxRight2dx",
+                           "button2BoxLeft2dx", "button2BoxCenter2dx", "button2BoxRight2dx"}) {
+    EXPECT_EQ(drawn.count(part), 1u) << part;
   }
 }
 
