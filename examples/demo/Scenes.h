@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DemoGame.h"
+#include "Player.h"
 
 namespace zorvan::emulator {
 class Emulator;
@@ -15,11 +16,13 @@ class Emulator;
 namespace demo {
 
 struct DemoContext {
-  DemoContext(zorvan::emulator::Emulator& services, std::shared_ptr<DemoGame> game, std::filesystem::path root)
-      : services(services), game(std::move(game)), root(std::move(root)) {}
+  DemoContext(zorvan::emulator::Emulator& services, std::shared_ptr<DemoGame> game, Player& player,
+              std::filesystem::path root)
+      : services(services), game(std::move(game)), player(player), root(std::move(root)) {}
 
   zorvan::emulator::Emulator& services;
   std::shared_ptr<DemoGame> game;
+  Player& player;  // reads and taps the library's screens
   std::filesystem::path root;  // the demo's temporary application and data directories
 
   // Prints the next numbered heading of the story.
@@ -28,5 +31,8 @@ struct DemoContext {
  private:
   int steps_ = 0;
 };
+
+// The parts of the story, in story order.
+void reviewAndTroubles(DemoContext& story);  // ReviewScene.cpp
 
 }  // namespace demo

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   services.geoip().setCountry("DE");
-  services.parameters().setParameterSet("demo", Value{{"ZorvanSkinName", "sample"},
+  services.parameters().setParameterSet("demo", Value{{"ZorvanSkinName", "winter"},
                                                       {"ZorvanLicenseAgreementEnabled", false}});
   services.setRequestObserver([](const emulator::Request& request) {
     say("  services received  " + request.method + " " + request.target);
@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
   setServiceAddresses(ServiceAddresses::fromJson(services.settingsJson()));
   const auto root = std::filesystem::temp_directory_path() / ("zorvan-demo-" + std::to_string(::getpid()));
   auto game = std::make_shared<DemoGame>();
-  DemoContext story(services, game, root);
+  Player player;
+  DemoContext story(services, game, player, root);
   story.step("The publisher's services run locally at " + services.baseUrl());
 
   std::filesystem::create_directories(root / "app");
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
                    {"ZorvanClientId", "demo-client"},
                    {"ZorvanAppConfig", "demo"},
                    {"ZorvanDevMode", true},
+                   {"ZorvanGameAppName", "Demo Quest"},
+                   {"ZorvanAppReviewEnabled", true},
                    // The demo tells its story on the terminal, so its output is not captured.
                    {"ZorvanLogCollectorEnabled", false}};
   std::ofstream(root / "app" / "Info.plist") << *platform::serializePropertyList(info, platform::PropertyListFormat::xml);
@@ -122,6 +125,7 @@ int main(int argc, char** argv) {
        platform::Url::parse("https://" + billing->host().value_or("") + "/payment_callback_success?status=done")});
 
   // The story's further parts, each in its own file (Scenes.h), go here in story order.
+  reviewAndTroubles(story);
 
   story.step("The game goes to the background, comes back, and ends");
   ZorvanSDK::sceneDidEnterBackground();
