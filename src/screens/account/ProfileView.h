@@ -7,7 +7,8 @@
 
 namespace zorvan {
 
-// The account profile; it makes its own view model from the delegate (the router).
+// The account profile over the whole screen: the card in portrait, or in landscape, scrolling when
+// the screen is low; the card makes its own view model from the delegate (the router).
 class ProfileView final : public platform::ui::View {
  public:
   explicit ProfileView(std::shared_ptr<ZorvanProfileDelegate> delegate);

@@ -10,6 +10,7 @@
 #include "network/api/ZorvanApiAuth.h"
 #include "platform/application/ResourceBundle.h"
 #include "platform/device/Locale.h"
+#include "presentation/color/ColorFromHex.h"
 #include "presentation/RouterFixture.h"
 #include "sdk/facade/FacadeTesting.h"
 #include "support/RecordingAnalytics.h"
@@ -120,6 +121,23 @@ class AccountScreenFixture : public UiFixture {
     auto router = std::make_shared<ZorvanRouter>();
     container_->registerService<ZorvanRouterProtocol>([router](Container&) { return router; });
     return router;
+  }
+
+  static platform::Color hex(const char* text) { return colorFromHex(text).light(); }
+  // The first separator line of a screen.
+  static ui::NodeRef separator(platform::HostingController& screen) {
+    return ui::findFirst(
+        screen.rootNode(),
+        [](const platform::ui::Node& n) {
+          return n.is<platform::ui::ShapeContent>() && n.as<platform::ui::ShapeContent>().shape.name == "CustomLineView";
+        },
+        screen.environment().colorScheme);
+  }
+  // The close button's picture.
+  static ui::NodeRef closeImage(platform::HostingController& screen) {
+    return ui::findFirst(screen.rootNode(), [](const platform::ui::Node& n) {
+      return n.is<platform::ui::ImageContent>() && n.as<platform::ui::ImageContent>().image.name() == "icon_close@2x";
+    });
   }
 
   std::vector<std::string> takeJournal() {

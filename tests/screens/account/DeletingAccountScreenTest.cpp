@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "presentation/color/ColorFromHex.h"
 #include "screens/account/AccountScreenFixture.h"
 #include "screens/account/DeletingAccountView.h"
 #include "screens/account/ProfileView.h"
@@ -16,8 +15,6 @@ namespace {
 using platform::Color;
 using platform::ColorScheme;
 using namespace platform::ui;
-
-Color hex(const char* h) { return colorFromHex(h).light(); }
 
 class DeletingAccountScreenTest : public AccountScreenFixture {
  protected:
@@ -78,9 +75,7 @@ TEST_F(DeletingAccountScreenTest, ProgressIsConfirmedOnceAndTheAccountTwice) {
 
 TEST_F(DeletingAccountScreenTest, TheCloseButtonGoesBackToTheProfile) {
   auto screen = presentDeletion();
-  auto close = ui::findFirst(screen->rootNode(), [](const Node& n) {
-    return n.is<ImageContent>() && n.as<ImageContent>().image.name() == "icon_close@2x";
-  });
+  auto close = closeImage(*screen);
   ASSERT_TRUE(close);
   EXPECT_EQ(close.modifier<RenderingMode>()->mode, TemplateRenderingMode::original);
   EXPECT_TRUE(ui::tap(close));
@@ -99,11 +94,8 @@ TEST_F(DeletingAccountScreenTest, TheLookFollowsTheColourScheme) {
     auto text = ui::find(*screen, "Choose what goes.");
     EXPECT_EQ(text.foregroundColor(), hex(dark ? "706863" : "959398"));
     EXPECT_EQ(text.modifier<MultilineTextAlignment>()->alignment, TextAlignment::center);
-    auto separator = ui::findFirst(
-        screen->rootNode(),
-        [](const Node& n) { return n.is<ShapeContent>() && n.as<ShapeContent>().shape.name == "CustomLineView"; },
-        scheme);
-    EXPECT_EQ(separator.foregroundColor(), hex(dark ? "222123" : "E4E1EA"));
+    auto line = separator(*screen);
+    EXPECT_EQ(line.foregroundColor(), hex(dark ? "222123" : "E4E1EA"));
     for (const char* label : {"Progress", "Account"}) {
       auto ref = ui::find(*screen, label);
       EXPECT_EQ(ref.button()->as<ButtonContent>().styleName, "ProfileOneButtonStyle") << label;

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "presentation/color/ColorFromHex.h"
 #include "screens/account/AccountScreenFixture.h"
 #include "screens/account/ZorvanEULAView.h"
 
@@ -14,8 +13,6 @@ namespace {
 using platform::Color;
 using platform::ColorScheme;
 using namespace platform::ui;
-
-Color hex(const char* h) { return colorFromHex(h).light(); }
 
 class NotingEulaDelegate final : public ZorvanEULADelegate {
  public:
@@ -69,12 +66,9 @@ TEST_F(EulaScreenTest, TheLookFollowsTheColourScheme) {
     auto text = ui::find(*screen, "Please read it.");
     EXPECT_EQ(text.foregroundColor(), hex(dark ? "959398" : "706863"));
     EXPECT_EQ(text.font().size, 12);
-    auto separator = ui::findFirst(
-        screen->rootNode(),
-        [](const Node& n) { return n.is<ShapeContent>() && n.as<ShapeContent>().shape.name == "CustomLineView"; },
-        scheme);
-    ASSERT_TRUE(separator);
-    EXPECT_EQ(separator.foregroundColor(), hex(dark ? "222123" : "E4E1EA"));
+    auto line = separator(*screen);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line.foregroundColor(), hex(dark ? "222123" : "E4E1EA"));
     for (const char* label : {"Read", "Accept"}) {
       auto ref = ui::find(*screen, label);
       EXPECT_EQ(ref.button()->as<ButtonContent>().styleName, "DefaultButtonStyle") << label;
