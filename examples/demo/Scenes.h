@@ -33,6 +33,8 @@ struct DemoContext {
 };
 
 // The parts of the story, in story order.
+void licenceAgreementScene(DemoContext& story);  // ProfileScreensScene.cpp
+void profileScene(DemoContext& story);           // ProfileScreensScene.cpp
 void reviewAndTroubles(DemoContext& story);  // ReviewScene.cpp
 
 }  // namespace demo

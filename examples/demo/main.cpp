@@ -125,6 +125,8 @@ int main(int argc, char** argv) {
        platform::Url::parse("https://" + billing->host().value_or("") + "/payment_callback_success?status=done")});
 
   // The story's further parts, each in its own file (Scenes.h), go here in story order.
+  licenceAgreementScene(story);
+  profileScene(story);
   reviewAndTroubles(story);
 
   story.step("The game goes to the background, comes back, and ends");
