@@ -52,6 +52,8 @@ std::optional<std::string> formatCurrency(std::string_view decimalText, const st
 }
 
 std::string currencyCode(const std::string& localeIdentifier) {
+  // ICU reads an empty identifier as the process's locale, whose currency is not the product's.
+  if (localeIdentifier.empty()) return "";
   UErrorCode status = U_ZERO_ERROR;
   UChar code[8];
   int32_t length = ucurr_forLocale(localeIdentifier.c_str(), code, 8, &status);
