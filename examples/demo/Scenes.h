@@ -36,5 +36,6 @@ struct DemoContext {
 void licenceAgreementScene(DemoContext& story);  // ProfileScreensScene.cpp
 void profileScene(DemoContext& story);           // ProfileScreensScene.cpp
 void reviewAndTroubles(DemoContext& story);  // ReviewScene.cpp
+void purchaseScene(DemoContext& story);      // PurchaseScene.cpp
 
 }  // namespace demo

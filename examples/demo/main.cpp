@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
   licenceAgreementScene(story);
   profileScene(story);
   reviewAndTroubles(story);
+  purchaseScene(story);
 
   story.step("The game goes to the background, comes back, and ends");
   ZorvanSDK::sceneDidEnterBackground();

@@ -1,0 +1,68 @@
+// The purchase part of the story: products with prices in each product's own currency, a store
+// purchase that the billing service confirms, and a restore.
+#include <zorvan/ZorvanProduct.h>
+#include <zorvan/ZorvanPurchase.h>
+#include <zorvan/ZorvanSDK.h>
+
+#include "emulator/Emulator.h"
+#include "platform/store/StoreTypes.h"
+
+#include "Scenes.h"
+
+namespace demo {
+
+using namespace zorvan;
+
+namespace {
+
+const char* const kProducts[] = {"gems_100", "gems_500", "no_ads"};
+
+void listProducts(DemoContext& story) {
+  story.step("The game lists its products, each priced in its own currency");
+  const int before = story.game->heard("zorvanOnGetProductsWithResult");
+  ZorvanSDK::getProducts(Value::array({kProducts[0], kProducts[1], kProducts[2]}));
+  story.game->waitFor("zorvanOnGetProductsWithResult", before);
+  for (const char* id : kProducts) {
+    auto product = ZorvanSDK::getProduct(id);
+    auto store = product ? product->appStoreProduct() : nullptr;
+    if (!store) continue;
+    say("  getProduct(\"" + std::string(id) + "\"): " + store->localizedTitle + ", " +
+        product->getPrice().value_or("no price") + " (price " + store->price + ", locale " + store->priceLocale + ")");
+  }
+}
+
+void buy(DemoContext& story, const std::string& id) {
+  story.step("The player buys \"" + id + "\": the store charges, the billing service confirms the receipt");
+  const int before = story.game->heard("zorvanOnPurchaseProductWithResult");
+  ZorvanSDK::purchaseProduct(ZorvanSDK::getProduct(id), "1", Value{{"placement", "shop"}});
+  story.game->waitFor("zorvanOnPurchaseProductWithResult", before);
+  pump(std::chrono::milliseconds(50));  // the store finishes the transaction on its own thread
+  auto purchases = story.services.store().purchases();
+  if (purchases.empty()) return;
+  const std::string transaction = purchases.back().transactionId;
+  say("  the billing service credited store transaction " + transaction + " " +
+      std::to_string(story.services.billing().credits(transaction)) + " time(s)");
+}
+
+void restore(DemoContext& story) {
+  story.step("The player restores purchases: \"no_ads\" comes back with the billing service's id");
+  const int before = story.game->heard("zorvanOnPurchaseProductWithResult");
+  ZorvanSDK::restoreProducts();
+  story.game->waitFor("zorvanOnPurchaseProductWithResult", before);
+  pump(std::chrono::milliseconds(50));
+}
+
+}  // namespace
+
+void purchaseScene(DemoContext& story) {
+  story.services.store().setProducts({
+      {"gems_100", "100 gems", "0.99", "en_US", true},
+      {"gems_500", "500 gems", "4.49", "de_DE", true},
+      {"no_ads", "No ads", "149", "ru_RU", false},  // not consumable: the only kind a restore gives back
+  });
+  listProducts(story);
+  buy(story, "no_ads");
+  restore(story);
+}
+
+}  // namespace demo
