@@ -36,6 +36,12 @@ void buy(DemoContext& story, const std::string& id) {
   const int before = story.game->heard("zorvanOnPurchaseProductWithResult");
   ZorvanSDK::purchaseProduct(ZorvanSDK::getProduct(id), "1", Value{{"placement", "shop"}});
   story.game->waitFor("zorvanOnPurchaseProductWithResult", before);
+  // Nobody is signed in: the purchase goes on, and the player is warned that it is not linked.
+  if (story.player.waitForScreen(nullptr, std::chrono::seconds(1))) {
+    story.player.read("the warning");
+    story.player.tap("OK");
+    story.player.waitForGame();
+  }
   pump(std::chrono::milliseconds(50));  // the store finishes the transaction on its own thread
   auto purchases = story.services.store().purchases();
   if (purchases.empty()) return;
