@@ -150,7 +150,7 @@ TEST_F(SignInRoadTest, AFailedSignInReportsOnceStoresNothingAndKeepsThePreviousS
       {"empty token", emulator::Fault::answer(200, R"({"access_token":""})"), 12},
       {"dash token", emulator::Fault::answer(200, R"({"access_token":"-"})"), 12},
       {"no dictionary", emulator::Fault::answer(200, "[]"), 2},
-      {"malformed", emulator::Fault::malformedBody(), -1},
+      {"malformed", emulator::Fault::malformedBody(), 2},
       {"connection reset", emulator::Fault::droppedConnection(), -1},
   };
   for (const auto& c : cases) {

@@ -49,7 +49,7 @@ class EmulatorTest : public testing::EmulatorFixture {
   }
   Answer social(const std::string& providerToken, bool binding, const std::string& device = "D-1") {
     return call("POST", "/account/api/auth/signin", std::nullopt,
-                Value{{"grant_type", "social"}, {"client_id", "c"}, {"device_id", device}, {"provider", "vkontakte:7"},
+                Value{{"grant_type", "social"}, {"client_id", "c"}, {"device_id", device}, {"provider", "odnoklassniki"},
                       {"token", providerToken}, {"is_binding", binding}, {"device_name", "iPhone / 17.4"}});
   }
 };
@@ -107,21 +107,24 @@ TEST_F(EmulatorTest, AccountServiceKeepsGuestsTokensAndDeletions) {
 
 TEST_F(EmulatorTest, SocialSignInBindsTheGuestOnce) {
   const auto guestId = call("GET", "/account/api/auth/user_game", guest("D-1").text("access_token")).number("user_game_id");
-  auto bound = social("vk-token-1", true);
+  // Only a token the emulator's provider issued is taken.
+  EXPECT_EQ(social("made-up", true).code(), 12);
+  const std::string providerToken = emulator_.ok().grantToken();
+  auto bound = social(providerToken, true);
   auto account = call("GET", "/account/api/auth/user_game", bound.text("access_token"));
   EXPECT_EQ(account.number("user_game_id"), guestId);
   EXPECT_NE(account.number("portal_id"), 0);
 
   // Signing in with the same provider token again finds the same account.
-  auto again = call("GET", "/account/api/auth/user_game", social("vk-token-1", false, "D-9").text("access_token"));
+  auto again = call("GET", "/account/api/auth/user_game", social(providerToken, false, "D-9").text("access_token"));
   EXPECT_EQ(again.number("user_game_id"), guestId);
 
   // Another device's guest cannot take a social account that is bound already.
   guest("D-2");
-  EXPECT_EQ(social("vk-token-1", true, "D-2").code(), 2022790);
+  EXPECT_EQ(social(providerToken, true, "D-2").code(), 2022790);
 
   emulator_.account().setBanned(guestId, true);
-  EXPECT_EQ(social("vk-token-1", false).code(), 20840);
+  EXPECT_EQ(social(providerToken, false).code(), 20840);
 }
 
 TEST_F(EmulatorTest, BillingCreditsStorePurchasesOfSignedReceiptsAndChecksTheOrdersToken) {

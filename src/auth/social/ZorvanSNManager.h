@@ -9,13 +9,12 @@
 #include "auth/social/ZorvanVKProtocol.h"
 #include "auth/social/ZorvanYandexProtocol.h"
 #include "core/container/Lazy.h"
+#include "telemetry/crash/ZorvanCrashReportProtocol.h"
 
 namespace zorvan {
 
 // Picks the provider adapter for a sign-in kind and fans the launch, opened URLs, sign-out and the
 // client id out to all five. Each holder owns its own manager; the adapters are shared.
-// Stand-in until the sign-in work: it routes as the real manager does, without diagnostics, and
-// records its calls in the stand-in journal.
 class ZorvanSNManager {
  public:
   using Result = ZorvanSocialAdapterProtocol::Result;
@@ -39,6 +38,7 @@ class ZorvanSNManager {
   // In the fan-out order: Apple, Facebook, OK, VK, Yandex.
   std::vector<std::shared_ptr<ZorvanSocialAdapterProtocol>> all() const;
 
+  Lazy<ZorvanCrashReportProtocol> crash_;
   Lazy<ZorvanFacebookProtocol> facebook_;
   Lazy<ZorvanVKProtocol> vk_;
   Lazy<ZorvanOdnoklassnikiProtocol> ok_;

@@ -39,6 +39,15 @@ constexpr Field kFields[] = {
     {"firebaseDatabase", &ServiceAddresses::firebaseDatabase},
     {"pushSender", &ServiceAddresses::pushSender},
     {"appStore", &ServiceAddresses::appStore},       {"helpSite", &ServiceAddresses::helpSite},
+    {"okConnect", &ServiceAddresses::okConnect},
+    {"vkId", &ServiceAddresses::vkId},
+    {"vkRedirect", &ServiceAddresses::vkRedirect},
+    {"yandexOauth", &ServiceAddresses::yandexOauth},
+    {"yandexRedirect", &ServiceAddresses::yandexRedirect},
+    {"facebookWww", &ServiceAddresses::facebookWww},
+    {"facebookRedirect", &ServiceAddresses::facebookRedirect},
+    {"appleId", &ServiceAddresses::appleId},
+    {"appleRedirect", &ServiceAddresses::appleRedirect},
 };
 
 constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
@@ -114,6 +123,15 @@ ServiceAddresses ServiceAddresses::defaults() {
   a.crashReports = "https://crashes.tarvo.games/";
   a.appStore = "apps.apple.com";
   a.helpSite = "support.tarvo.games";
+  a.okConnect = "https://connect.ok.ru";
+  a.vkId = "https://id.vk.com";
+  a.vkRedirect = "vk{id}://vk.com/blank.html";
+  a.yandexOauth = "https://oauth.yandex.ru";
+  a.yandexRedirect = "yx{id}:///auth/finish?platform=ios";
+  a.facebookWww = "https://www.facebook.com";
+  a.facebookRedirect = "fb{id}://authorize/";
+  a.appleId = "https://appleid.apple.com";
+  a.appleRedirect = "{id}://apple-sign-in";
   return a;
 }
 

@@ -45,6 +45,17 @@ struct ServiceAddresses {
   std::string pushSender;
   std::string appStore;        // the App Store's host, for the write-review link of the rate window
   std::string helpSite;        // the help site's domain: the help page is https://<locale>.<helpSite>/help
+  // Sign-in providers: each service's base address, and the redirect address the game registers
+  // as its URL scheme ("{id}" stands for the provider's application id, the bundle id for Apple).
+  std::string okConnect;       // OK: "/oauth/authorize" is appended
+  std::string vkId;            // VK ID: "/authorize", "/oauth2/auth", "/oauth2/logout"
+  std::string vkRedirect;
+  std::string yandexOauth;     // Yandex ID: "/authorize"
+  std::string yandexRedirect;
+  std::string facebookWww;     // Facebook Login: "/v18.0/dialog/oauth"
+  std::string facebookRedirect;
+  std::string appleId;         // Sign in with Apple: "/auth/authorize"
+  std::string appleRedirect;
 
   // The built-in production and development hosts.
   static ServiceAddresses defaults();

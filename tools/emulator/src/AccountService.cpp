@@ -97,6 +97,9 @@ Response AccountService::signIn(const Request& request) {
     auto provider = textField(*body, "provider");
     auto providerToken = textField(*body, "token");
     if (!provider || !providerToken) return badRequest("provider and token are required");
+    if (!socialTokenCheck_ || !socialTokenCheck_(*provider, *providerToken)) {
+      return Response::error(401, kInvalidToken, "the provider token is not valid");
+    }
     const std::string socialId = *provider + ":" + *providerToken;
     auto binding = body->find("is_binding");
     const bool isBinding = binding != body->end() && binding->is_boolean() && binding->get<bool>();
@@ -216,6 +219,12 @@ std::string AccountService::signInGuest(const std::string& deviceId) {
   Account* account = findGuest(deviceId);
   if (!account) account = &createAccount(deviceId, true);
   return issueToken(account->userGameId);
+}
+
+void AccountService::setSocialTokenCheck(
+    std::function<bool(const std::string& provider, const std::string& token)> check) {
+  std::lock_guard lock(mutex_);
+  socialTokenCheck_ = std::move(check);
 }
 
 void AccountService::setBanned(std::int64_t userGameId, bool banned) {

@@ -55,7 +55,7 @@ struct Emulator::State {
   Response answer(Request& request, const std::optional<Fault>& fault) {
     if (fault && (fault->status || fault->body)) {
       return Response{fault->status.value_or(200), fault->contentType.value_or("application/json"),
-                      fault->body.value_or("")};
+                      fault->body.value_or(""), {}, {}};
     }
     Response response;
     const Routes::Handler* handler = routes.match(request.method, request.path, request.captures);
@@ -130,6 +130,15 @@ Emulator::Emulator()
   services_.push_back(sentry_);
   services_.insert(services_.end(), {identityToolkit_, database_});
   services_.push_back(payStation_);
+  ok_ = std::make_shared<OkProviderService>();
+  providers_ = {ok_};
+  for (const auto& provider : providers_) services_.push_back(provider);
+  account_->setSocialTokenCheck([providers = providers_](const std::string& provider, const std::string& token) {
+    for (const auto& p : providers) {
+      if (p->accepts(provider, token)) return true;
+    }
+    return false;
+  });
   state_ = std::make_unique<State>();
   for (const auto& service : services_) service->mount(state_->routes);
 }

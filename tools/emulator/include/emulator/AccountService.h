@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -51,6 +52,9 @@ class AccountService final : public Service {
   // Creates a guest account and a session token for it (tests that start signed in).
   std::string signInGuest(const std::string& deviceId);
   void setBanned(std::int64_t userGameId, bool banned);
+  // The social sign-in takes only a provider token that this check accepts (the emulator's own
+  // providers issued it); without a check every social token is refused.
+  void setSocialTokenCheck(std::function<bool(const std::string& provider, const std::string& token)> check);
 
  private:
   Response signIn(const Request& request);
@@ -69,6 +73,7 @@ class AccountService final : public Service {
   Account* findGuest(const std::string& deviceId);
 
   mutable std::mutex mutex_;
+  std::function<bool(const std::string& provider, const std::string& token)> socialTokenCheck_;
   std::map<std::int64_t, Account> accounts_;
   std::map<std::string, std::int64_t> tokens_;
   std::vector<LogUpload> logUploads_;

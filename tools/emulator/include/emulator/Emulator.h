@@ -22,6 +22,7 @@ class Server;
 #include "emulator/IdentityToolkitService.h"
 #include "emulator/RealtimeDatabaseService.h"
 #include "emulator/RemoteConfigService.h"
+#include "emulator/SignInProviderService.h"
 #include "emulator/SkinService.h"
 #include "emulator/StoreService.h"
 #include "emulator/TrackingConsentService.h"
@@ -77,6 +78,7 @@ class Emulator {
   SentryService& sentry() { return *sentry_; }
   IdentityToolkitService& identityToolkit() { return *identityToolkit_; }
   RealtimeDatabaseService& database() { return *database_; }
+  OkProviderService& ok() { return *ok_; }
 
  private:
   struct Server;
@@ -100,6 +102,8 @@ class Emulator {
   std::shared_ptr<SentryService> sentry_ = std::make_shared<SentryService>();
   std::shared_ptr<IdentityToolkitService> identityToolkit_;
   std::shared_ptr<RealtimeDatabaseService> database_;
+  std::shared_ptr<OkProviderService> ok_;
+  std::vector<std::shared_ptr<SignInProviderService>> providers_;
   std::vector<std::shared_ptr<Service>> services_;
   std::unique_ptr<State> state_;
   std::unique_ptr<Server> server_;

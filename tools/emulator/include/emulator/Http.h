@@ -62,6 +62,8 @@ struct Response {
   // The services' failure body: {"error_code": code, "error_message": message}.
   static Response error(int status, std::int64_t code, const std::string& message);
   static Response text(const std::string& body, const std::string& contentType = "text/html", int status = 200);
+  // 302 to the location (a browser follows it; a custom scheme goes to the application).
+  static Response redirect(const std::string& location);
 };
 
 }  // namespace zorvan::emulator

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "emulator/Service.h"
+
+namespace zorvan::emulator {
+
+// What a provider's sign-in page does with the next authorisations.
+enum class SignInOutcome {
+  grant,       // redirects back with a token (or a code)
+  refuse,      // the player refused the permissions
+  cancel,      // the player closed the page
+  error,       // the provider failed
+  wrongState,  // redirects back with a state that is not the one sent
+  noToken,     // redirects back without a token
+};
+
+// The common part of the emulated sign-in providers: the outcome the page plays, and the tokens
+// the provider issued, which the account service's social sign-in accepts and nothing else.
+class SignInProviderService : public Service {
+ public:
+  void setOutcome(SignInOutcome outcome);
+  // Whether the account service may take this token under this provider value.
+  virtual bool accepts(const std::string& provider, const std::string& token) const = 0;
+  bool issued(const std::string& token) const;
+  // A token as the provider's page would hand it out (tests that start signed in with it).
+  virtual std::string grantToken() = 0;
+
+ protected:
+  SignInOutcome outcome() const;
+  std::string issue(const std::string& prefix);
+  void revoke(const std::string& token);
+
+  mutable std::mutex mutex_;
+
+ private:
+  SignInOutcome outcome_ = SignInOutcome::grant;
+  std::set<std::string> issued_;
+};
+
+// OK's implicit flow ("<base>/ok/oauth/authorize"): the token in the redirect's fragment.
+class OkProviderService final : public SignInProviderService {
+ public:
+  static constexpr const char* kAppId = "1234567";
+
+  void mount(Routes& routes) override;
+  Json settings(const std::string& baseUrl) const override;
+  bool accepts(const std::string& provider, const std::string& token) const override;
+  std::string grantToken() override { return issue("ok-"); }
+
+ private:
+  Response authorize(const Request& request);
+};
+
+}  // namespace zorvan::emulator
