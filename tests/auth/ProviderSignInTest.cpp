@@ -12,6 +12,7 @@
 #include "platform/application/UrlOpener.h"
 #include "platform/network/Reachability.h"
 #include "support/facade/FacadeFixture.h"
+#include "support/facade/RecordingRouter.h"
 #include "support/signin/BrowserUrlOpener.h"
 
 namespace zorvan {
@@ -39,6 +40,13 @@ const std::vector<Provider>& providers() {
        Value{{"OdnoklassnikiAppID", emulator::OkProviderService::kAppId}, {"OdnoklassnikiAppKey", "ok-key"}},
        [](emulator::Emulator& e) -> emulator::SignInProviderService& { return e.ok(); }, "odnoklassniki",
        -1, -1, -1, 7, 7},
+      {"Yandex", ZorvanSNType::yandex, Value{{"ZorvanYandexClientID", emulator::YandexProviderService::kClientId}},
+       [](emulator::Emulator& e) -> emulator::SignInProviderService& { return e.yandex(); }, "yandex",
+       3, 3, 3, 3, 3},
+      {"Facebook", ZorvanSNType::facebook,
+       Value{{"ZorvanFacebookEnabled", true}, {"FacebookAppID", emulator::FacebookProviderService::kAppId}},
+       [](emulator::Emulator& e) -> emulator::SignInProviderService& { return e.facebook(); }, "facebook",
+       10, 10, 1, 2, 12},
   };
   return all;
 }
@@ -62,6 +70,8 @@ class ProviderSignInTest : public FacadeFixture {
     info["ZorvanLicenseAgreementEnabled"] = false;
     info.update(p.config);
     startFacade(info);
+    auto router = std::dynamic_pointer_cast<testing::RecordingRouter>(container_->resolve<ZorvanRouterProtocol>());
+    router->setRootViewController(std::make_shared<platform::ViewController>());
     ASSERT_TRUE(launch());
     ASSERT_TRUE(initializeAndWait());
     drainMain();

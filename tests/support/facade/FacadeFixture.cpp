@@ -14,6 +14,7 @@
 #include "support/facade/RecordingAuthorizeService.h"
 #include "support/facade/RecordingEngagement.h"
 #include "support/facade/RecordingRouter.h"
+#include "support/facade/RecordingSocial.h"
 #include "support/facade/RecordingServices.h"
 
 namespace zorvan::testing {
@@ -109,6 +110,10 @@ void FacadeFixture::installServices() {
   container_->registerService<ZorvanCrashReportProtocol>([crash](Container&) { return crash; });
   auto sentry = std::make_shared<RecordingSentry>(timeline_);
   container_->registerService<ZorvanSentryProtocol>([sentry](Container&) { return sentry; });
+  container_->registerService<ZorvanSNManager>([](Container&) { return std::make_shared<RecordingSNManager>(); },
+                                               Scope::graph);
+  container_->registerService<ZorvanOdnoklassnikiProtocol>(
+      [](Container&) { return std::make_shared<RecordingOdnoklassniki>(); });
 }
 
 void FacadeFixture::waitForAnalytics() {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/ui/ViewController.h"
 #include "presentation/router/ZorvanRouterProtocol.h"
 #include "support/facade/Timeline.h"
 
@@ -14,7 +15,9 @@ class RecordingRouter : public ZorvanRouterProtocol {
   explicit RecordingRouter(std::shared_ptr<Timeline> timeline) : timeline_(std::move(timeline)) {}
 
   void dismiss() override { add("dismiss"); }
-  std::shared_ptr<platform::ViewController> getRootViewController() override { return nullptr; }
+  std::shared_ptr<platform::ViewController> getRootViewController() override { return root_; }
+  // The game's screen that sign-in clients present over; none until a test gives one.
+  void setRootViewController(std::shared_ptr<platform::ViewController> root) { root_ = std::move(root); }
   void showLoadingView() override { add("showLoadingView"); }
   void showTroublesDialogView() override { add("showTroublesDialogView"); }
   void showProfileView() override { add("showProfileView"); }
@@ -54,6 +57,7 @@ class RecordingRouter : public ZorvanRouterProtocol {
     timeline_->add("router " + operation + (arguments.empty() ? "" : " " + arguments));
   }
   std::shared_ptr<Timeline> timeline_;
+  std::shared_ptr<platform::ViewController> root_;
 };
 
 }  // namespace zorvan::testing

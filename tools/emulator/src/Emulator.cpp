@@ -131,7 +131,9 @@ Emulator::Emulator()
   services_.insert(services_.end(), {identityToolkit_, database_});
   services_.push_back(payStation_);
   ok_ = std::make_shared<OkProviderService>();
-  providers_ = {ok_};
+  yandex_ = std::make_shared<YandexProviderService>();
+  facebook_ = std::make_shared<FacebookProviderService>();
+  providers_ = {ok_, yandex_, facebook_};
   for (const auto& provider : providers_) services_.push_back(provider);
   account_->setSocialTokenCheck([providers = providers_](const std::string& provider, const std::string& token) {
     for (const auto& p : providers) {

@@ -79,6 +79,8 @@ class Emulator {
   IdentityToolkitService& identityToolkit() { return *identityToolkit_; }
   RealtimeDatabaseService& database() { return *database_; }
   OkProviderService& ok() { return *ok_; }
+  YandexProviderService& yandex() { return *yandex_; }
+  FacebookProviderService& facebook() { return *facebook_; }
 
  private:
   struct Server;
@@ -103,6 +105,8 @@ class Emulator {
   std::shared_ptr<IdentityToolkitService> identityToolkit_;
   std::shared_ptr<RealtimeDatabaseService> database_;
   std::shared_ptr<OkProviderService> ok_;
+  std::shared_ptr<YandexProviderService> yandex_;
+  std::shared_ptr<FacebookProviderService> facebook_;
   std::vector<std::shared_ptr<SignInProviderService>> providers_;
   std::vector<std::shared_ptr<Service>> services_;
   std::unique_ptr<State> state_;

@@ -55,4 +55,34 @@ class OkProviderService final : public SignInProviderService {
   Response authorize(const Request& request);
 };
 
+// Yandex ID ("<base>/yandex/authorize"): with response_type "token" the token arrives in the
+// redirect's fragment.
+class YandexProviderService final : public SignInProviderService {
+ public:
+  static constexpr const char* kClientId = "yandex-demo-client";
+
+  void mount(Routes& routes) override;
+  Json settings(const std::string& baseUrl) const override;
+  bool accepts(const std::string& provider, const std::string& token) const override;
+  std::string grantToken() override { return issue("ya-"); }
+
+ private:
+  Response authorize(const Request& request);
+};
+
+// Facebook Login's dialog ("<base>/facebook/v18.0/dialog/oauth"): the token in the fragment,
+// a refusal in the query.
+class FacebookProviderService final : public SignInProviderService {
+ public:
+  static constexpr const char* kAppId = "3141592653";
+
+  void mount(Routes& routes) override;
+  Json settings(const std::string& baseUrl) const override;
+  bool accepts(const std::string& provider, const std::string& token) const override;
+  std::string grantToken() override { return issue("fb-"); }
+
+ private:
+  Response dialog(const Request& request);
+};
+
 }  // namespace zorvan::emulator
