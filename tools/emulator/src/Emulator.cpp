@@ -55,7 +55,7 @@ struct Emulator::State {
   Response answer(Request& request, const std::optional<Fault>& fault) {
     if (fault && (fault->status || fault->body)) {
       return Response{fault->status.value_or(200), fault->contentType.value_or("application/json"),
-                      fault->body.value_or(""), {}, {}};
+                      fault->body.value_or("")};
     }
     Response response;
     const Routes::Handler* handler = routes.match(request.method, request.path, request.captures);

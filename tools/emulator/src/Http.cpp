@@ -72,7 +72,7 @@ const FormPart* Request::part(const std::string& name) const {
 }
 
 Response Response::json(const Json& body, int status) {
-  return Response{status, "application/json", body.dump(), {}, {}};
+  return Response{status, "application/json", body.dump()};
 }
 
 Response Response::error(int status, std::int64_t code, const std::string& message) {
@@ -80,13 +80,13 @@ Response Response::error(int status, std::int64_t code, const std::string& messa
 }
 
 Response Response::redirect(const std::string& location) {
-  Response response{302, "text/html", "", {}, {}};
+  Response response{302, "text/html", ""};
   response.headers.emplace_back("Location", location);
   return response;
 }
 
 Response Response::text(const std::string& body, const std::string& contentType, int status) {
-  return Response{status, contentType, body, {}, {}};
+  return Response{status, contentType, body};
 }
 
 }  // namespace zorvan::emulator
