@@ -12,7 +12,4 @@ std::string randomUrlSafeText(std::size_t bytes = 32);
 // The PKCE S256 challenge of a verifier: base64url of its SHA-256, without padding.
 std::string pkceChallengeS256(const std::string& verifier);
 
-// base64url without padding.
-std::string base64UrlEncode(const std::string& bytes);
-
 }  // namespace zorvan::platform
