@@ -17,7 +17,7 @@ class FakeCrash : public ZorvanCrashReportProtocol {
   void didFinishLaunching() override {}
   void crashReportFatal() override {}
   void crashLog(const std::string& key, const std::string& text) override { calls.push_back(key + ": " + text); }
-  void crashLogv(const char*, va_list) override {}
+  void crashLogv(const std::string&, const std::vector<Value>&) override {}
   void recordError(const Error& error) override { calls.push_back("recordError " + std::to_string(error.code())); }
   Calls calls;
 };

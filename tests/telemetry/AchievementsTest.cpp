@@ -146,14 +146,15 @@ TEST_F(AchievementsTest, TicksCommitTenSecondSessionsThatSurviveARestartAndADisa
   advance(std::chrono::seconds(30));
   EXPECT_FALSE(defaults_->object(ZorvanAcomplishmentsOutBox::KEY_GUEST_ACHIEVEMENT));
 
+  // Switched off, the stored count is read but never grows and no flag is written.
   config_->values["ZorvanAchievements_enabled"] = "false";
-  defaults_ = std::make_shared<platform::MemoryUserDefaults>();
-  platform::setStandardUserDefaults(defaults_);
   auto off = make();
   off->start();
   advance(std::chrono::seconds(20));
+  EXPECT_EQ(off->userTiming()->userTime(), 20);
+  EXPECT_EQ(off->userTiming()->sessionList().size(), 2u);
   EXPECT_FALSE(defaults_->object(ZorvanAcomplishmentsOutBox::KEY_GUEST_ACHIEVEMENT));
-  EXPECT_EQ(off->userTiming()->userTime(), 0);
+  EXPECT_EQ(storage_->loadInt64("user_time"), 20);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace zorvan::testing {
 
-bool BrowserUrlOpener::open(const std::string& absoluteUrl) {
+bool BrowserUrlOpener::launch(const std::string& absoluteUrl) {
   bool follows;
   {
     std::lock_guard lock(mutex_);

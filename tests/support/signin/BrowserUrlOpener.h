@@ -14,8 +14,6 @@ namespace zorvan::testing {
 // scheme, hands that URL to the game's opened-URL hook on the main queue, as the desktop would.
 class BrowserUrlOpener : public platform::UrlOpener, public std::enable_shared_from_this<BrowserUrlOpener> {
  public:
-  bool open(const std::string& absoluteUrl) override;
-
   std::vector<std::string> opened() const;
   // The URLs handed to the game, in order.
   std::vector<std::string> handedToGame() const;
@@ -23,6 +21,9 @@ class BrowserUrlOpener : public platform::UrlOpener, public std::enable_shared_f
   std::vector<std::string> pages() const;
   // Loads nothing while false: the player leaves the page open.
   void setFollows(bool follows);
+
+ protected:
+  bool launch(const std::string& absoluteUrl) override;
 
  private:
   void load(const std::string& url, int hops);
