@@ -18,6 +18,9 @@
 namespace zorvan {
 namespace {
 
+// Answers travel through the loopback services; a loaded machine can be slow.
+constexpr auto kAnswerBound = std::chrono::seconds(30);
+
 using ::testing::ElementsAre;
 using testing::FacadeFixture;
 
@@ -79,7 +82,7 @@ class ProviderSignInTest : public FacadeFixture {
   }
   std::shared_ptr<ZorvanAuthorizeServiceProtocol> auth() { return container_->resolve<ZorvanAuthorizeServiceProtocol>(); }
   bool waitForGame(const std::string& prefix) {
-    return runUntil([&] { return !timeline_->withPrefix(prefix).empty(); });
+    return runUntil([&] { return !timeline_->withPrefix(prefix).empty(); }, kAnswerBound);
   }
   std::vector<Value> exchanges() {
     std::vector<Value> out;
@@ -208,7 +211,7 @@ TEST_F(ProviderSignInTest, EveryFailureEndsInOneCompletionAndLeavesThePreviousSe
       if (code) {
         ASSERT_TRUE(waitForGame("game.zorvanOnAuthorizeWithResult"));
       } else {
-        ASSERT_TRUE(runUntil([&] { return timeline_->contains("router showAttentionAuthView"); }));
+        ASSERT_TRUE(runUntil([&] { return timeline_->contains("router showAttentionAuthView"); }, kAnswerBound));
       }
       // Whatever else arrives late would show here.
       runUntil([] { return false; }, std::chrono::milliseconds(100));

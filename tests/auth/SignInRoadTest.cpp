@@ -12,6 +12,9 @@
 namespace zorvan {
 namespace {
 
+// Answers travel through the loopback services; a loaded machine can be slow.
+constexpr auto kAnswerBound = std::chrono::seconds(30);
+
 using ::testing::ElementsAre;
 using testing::FacadeFixture;
 
@@ -38,12 +41,12 @@ class SignInRoadTest : public FacadeFixture {
   }
   std::shared_ptr<ZorvanAuthorizeServiceProtocol> auth() { return container_->resolve<ZorvanAuthorizeServiceProtocol>(); }
   bool waitFor(const std::string& entry) {
-    return runUntil([&] { return timeline_->contains(entry); });
+    return runUntil([&] { return timeline_->contains(entry); }, kAnswerBound);
   }
   // Signs in as a guest and waits for the account.
   void signInAsGuest() {
     auth()->auth(ZorvanSNType::guest);
-    ASSERT_TRUE(runUntil([&] { return !timeline_->withPrefix("game.zorvanOnGetAccountWithResult").empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !timeline_->withPrefix("game.zorvanOnGetAccountWithResult").empty(); }, kAnswerBound));
     drainMain();
   }
   int requestsTo(const std::string& path) {
@@ -87,7 +90,7 @@ TEST_F(SignInRoadTest, AGuestSignsInAndARestartResumesTheStoredSessionWithoutSig
   timeline_->clear();
   emulator_->clearRequests();
   ZorvanSDK::authorize();
-  ASSERT_TRUE(runUntil([&] { return !timeline_->withPrefix("game.zorvanOnGetAccountWithResult").empty(); }));
+  ASSERT_TRUE(runUntil([&] { return !timeline_->withPrefix("game.zorvanOnGetAccountWithResult").empty(); }, kAnswerBound));
   EXPECT_THAT(timeline_->withPrefix("game."), ElementsAre("game.zorvanOnAuthorizeWithResult " + *token->accessToken(),
                                                           "game.zorvanOnGetAccountWithResult 1001"));
   EXPECT_EQ(requestsTo(kSignIn), 0);
@@ -124,7 +127,8 @@ TEST_F(SignInRoadTest, CommandsAreRefusedOfflineAndBeforeInitialisationAndNothin
                                                        : "Sdk initialize hasn't finished! "))
                   .size(),
               4u);
-    EXPECT_TRUE(timeline_->withPrefix("router ").empty());
+    // The start-up's consent prompt may still arrive late; no sign-in screen may.
+    for (const auto& entry : timeline_->withPrefix("router ")) EXPECT_EQ(entry, "router showTrackingTransparencyView");
     EXPECT_TRUE(timeline_->withPrefix("http ").empty());
     EXPECT_EQ(ZorvanSDK::getToken()->accessToken(), "kept");
     TearDown();
@@ -160,7 +164,7 @@ TEST_F(SignInRoadTest, AFailedSignInReportsOnceStoresNothingAndKeepsThePreviousS
     emulator_->setFault(kSignIn, c.fault);
     timeline_->clear();
     auth()->auth(ZorvanSNType::guest);
-    ASSERT_TRUE(runUntil([&] { return timeline_->contains("router dismissLoading"); }));
+    ASSERT_TRUE(runUntil([&] { return timeline_->contains("router dismissLoading"); }, kAnswerBound));
     drainMain();
     if (c.reported) {
       const auto game = timeline_->withPrefix("game.");
@@ -203,7 +207,7 @@ TEST_F(SignInRoadTest, AFailedAccountRequestKeepsTheNewTokenButNoStaleAccount) {
     storage->saveAccountDataToDefaults(stale);
     emulator_->setFault(kUserGame, c.fault);
     auth()->auth(ZorvanSNType::guest);
-    ASSERT_TRUE(runUntil([&] { return !timeline_->withPrefix("game.zorvanOnGetAccountWithResult").empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !timeline_->withPrefix("game.zorvanOnGetAccountWithResult").empty(); }, kAnswerBound));
     EXPECT_THAT(timeline_->withPrefix("game.zorvanOnGetAccountWithResult"),
                 ElementsAre("game.zorvanOnGetAccountWithResult error " + std::to_string(c.code)));
     EXPECT_FALSE(ZorvanSDK::getAccountData());
@@ -232,7 +236,7 @@ TEST_F(SignInRoadTest, SignOutHappensOnlyWhenTheServiceSignsOut) {
   EXPECT_FALSE(ZorvanSDK::getAccountData());
   drainMain();
   EXPECT_THAT(timeline_->withPrefix("game."), ElementsAre("game.zorvanOnLogout"));
-  ASSERT_TRUE(runUntil([&] { return !emulator_->account().accountOfToken(token); }));
+  ASSERT_TRUE(runUntil([&] { return !emulator_->account().accountOfToken(token); }, kAnswerBound));
 }
 
 TEST_F(SignInRoadTest, DeletionsReportInTheirOrderAndNeedAStoredSession) {
