@@ -6,7 +6,18 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <fstream>
+
+#include "core/config/ZorvanConfig.h"
+#include "core/settings/ServiceAddresses.h"
+#include "emulator/Emulator.h"
+#include "network/connection/ZorvanConnectionManager.h"
+#include "network/connection/ZorvanHttpConnection.h"
 #include "platform/device/FakeDeviceFacts.h"
+#include "platform/http/CurlHttpClient.h"
+#include "platform/network/Reachability.h"
+#include "support/TestApplication.h"
 #include "screens/account/AccountScreenFixture.h"
 #include "screens/account/Profile.h"
 #include "screens/account/ProfileView.h"
@@ -379,6 +390,54 @@ TEST_F(ProfileScreenTest, TheRouterShowsAndClosesTheProfile) {
   drainMain();
   EXPECT_EQ(topController(), game_);
   EXPECT_EQ(takeJournal(), (std::vector<std::string>{"event sdk_profile_close", "authCanceled"}));
+}
+
+// The support button's log upload against the publisher's account service on loopback.
+class ProfileSupportUploadTest : public ProfileScreenTest {
+ protected:
+  void SetUp() override {
+    ProfileScreenTest::SetUp();
+    ASSERT_GT(emulator_.start(), 0);
+    setServiceAddresses(ServiceAddresses::fromJson(emulator_.settingsJson()));
+    platform::setReachabilityOverride(true);
+    app_ = std::make_unique<TestApplication>(Value::object());
+    client_ = std::make_shared<platform::CurlHttpClient>();
+    auto connection = std::make_shared<ZorvanHttpConnection>(std::make_shared<ZorvanLogger>(),
+                                                             std::make_shared<ZorvanConnectionManager>(), client_);
+    container_->registerService<ZorvanApiAuth>([connection, config = config_](Container&) {
+      return std::make_shared<ZorvanApiAuth>(std::make_shared<ZorvanConfig>(config), connection);
+    });
+    container_->registerService<ZorvanLogRedirector>([](Container&) { return std::make_shared<ZorvanLogRedirector>(); });
+    std::filesystem::create_directories(app_->application()->documentsDirectory());
+  }
+  void TearDown() override {
+    if (client_) client_->shutdown();
+    client_.reset();
+    emulator_.stop();
+    app_.reset();
+    platform::setReachabilityOverride(std::nullopt);
+    setServiceAddresses(std::nullopt);
+    ProfileScreenTest::TearDown();
+  }
+
+  emulator::Emulator emulator_;
+  std::unique_ptr<TestApplication> app_;
+  std::shared_ptr<platform::CurlHttpClient> client_;
+};
+
+TEST_F(ProfileSupportUploadTest, TheCapturedLogReachesTheAccountServiceAsThePlayer) {
+  auth_->account = kAnn;
+  const auto token = emulator_.account().signInGuest("device-1");
+  storage_->token = ZorvanToken(token, 0, 3600);
+  std::ofstream(app_->application()->documentsDirectory() + "/zorvan_log.log") << "level 3 loaded\n";
+  auto screen = presentProfile();
+  ASSERT_TRUE(ui::tap(*screen, "Support"));
+  ASSERT_TRUE(runUntil([&] { return log_->contains("upload logs"); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(log_->contains("upload logs success"));
+  const auto uploads = emulator_.account().logUploads();
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads.back().userGameId, emulator_.account().accountOfToken(token));
+  EXPECT_EQ(uploads.back().file, "level 3 loaded\n");
 }
 
 }  // namespace
