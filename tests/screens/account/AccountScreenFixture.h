@@ -99,6 +99,11 @@ class AccountScreenFixture : public UiFixture {
   }
 
   void TearDown() override {
+    // The fakes keep the last actions they were handed, and those hold the screens' models.
+    router_->lastAction = nullptr;
+    router_->lastCancelAction = nullptr;
+    auth_->flashTokenResult = nullptr;
+    connection_->uploadResult = nullptr;
     platform::setLocaleOverride(std::nullopt);
     facade_.reset();
     resetFacade();
