@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -177,6 +178,81 @@ TEST_F(UserDefaultsTest, AnUnusableDatabaseIsMovedAsideAndTheStoreStartsEmpty) {
     result.defaults->close();
     EXPECT_EQ(open()->object("fresh"), Value(1));
   }
+}
+
+TEST_F(UserDefaultsTest, ReadsDuringASlowOpenWaitOnlyForTheirOwnKeys) {
+  auto first = open();
+  first->set("stored", 1);
+  first->set("overwritten", "old");
+  first->set("removed", true);
+  first->close();
+  // A rollback journal, so that another connection's lock keeps the loader from reading at all.
+  rawExec(path_, "PRAGMA journal_mode=DELETE");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  auto defaults = SqliteUserDefaults::start(path_);
+  defaults->set("overwritten", "new");
+  defaults->remove("removed");
+  defaults->set("fresh", 3);
+  // Keys written since the start are answered from memory while the database is still locked.
+  EXPECT_EQ(defaults->object("overwritten"), Value("new"));
+  EXPECT_FALSE(defaults->object("removed"));
+  EXPECT_EQ(defaults->object("fresh"), Value(3));
+  EXPECT_FALSE(defaults->isLoaded());
+
+  // A stored key waits for the loader, and the loader's stale rows do not undo the new writes.
+  auto stored = std::async(std::launch::async, [&] { return defaults->object("stored"); });
+  ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(stored.get(), Value(1));
+  EXPECT_EQ(defaults->object("overwritten"), Value("new"));
+  EXPECT_FALSE(defaults->object("removed"));
+  EXPECT_TRUE(defaults->synchronize());
+  defaults->close();
+
+  auto reopened = open();
+  EXPECT_EQ(reopened->object("stored"), Value(1));
+  EXPECT_EQ(reopened->object("overwritten"), Value("new"));
+  EXPECT_FALSE(reopened->object("removed"));
+  EXPECT_EQ(reopened->object("fresh"), Value(3));
+}
+
+TEST_F(UserDefaultsTest, ADatabaseFailingItsCheckAfterTheLoadKeepsWhatWasRead) {
+  auto first = open();
+  first->set("kept", "value");
+  first->close();
+  // A damaged page outside the table: every row reads, the integrity check fails.
+  rawExec(path_, "PRAGMA journal_mode=DELETE; CREATE TABLE other (n INTEGER); CREATE INDEX other_n ON other (n);"
+                 "INSERT INTO other VALUES (1), (2), (3);");
+  int page = 0, pageSize = 0;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master WHERE name = 'other_n'",
+                       -1, &stmt, nullptr);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    page = sqlite3_column_int(stmt, 0);
+    pageSize = sqlite3_column_int(stmt, 1);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+  {
+    std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(page - 1) * pageSize);
+    file.write("\x07\xff\xff\xff\xff\xff\xff\xff", 8);  // no valid page type
+  }
+
+  auto result = SqliteUserDefaults::open(path_);
+  ASSERT_TRUE(result.problem);
+  EXPECT_NE(result.problem->find("integrity check"), std::string::npos) << *result.problem;
+  ASSERT_TRUE(result.movedAsideTo);
+  EXPECT_EQ(result.defaults->object("kept"), Value("value"));
+  EXPECT_TRUE(log_->contains("values in memory were written to a fresh one"));
+  result.defaults->close();
+  EXPECT_EQ(open()->object("kept"), Value("value"));
 }
 
 TEST_F(UserDefaultsTest, AnUnreadableRowCostsOnlyItsOwnKey) {

@@ -34,65 +34,6 @@ std::string messageOf(sqlite3* db, const std::string& step) {
   return step + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
 }
 
-// Opens the database and reads every row. Answers a problem text when the file cannot be used.
-std::optional<std::string> openAndLoad(const std::string& path, sqlite3** out,
-                                       std::map<std::string, std::shared_ptr<const Value>>& values) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
-    std::string problem = messageOf(db, "open");
-    sqlite3_close_v2(db);
-    return problem;
-  }
-  sqlite3_busy_timeout(db, 5000);
-  auto fail = [&](const std::string& step) {
-    std::string problem = messageOf(db, step);
-    sqlite3_close_v2(db);
-    values.clear();
-    return std::optional<std::string>(problem);
-  };
-  {
-    Statement check(db, "PRAGMA quick_check");
-    if (!check.stmt || sqlite3_step(check.stmt) != SQLITE_ROW) return fail("integrity check");
-    const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.stmt, 0));
-    if (!verdict || std::string(verdict) != "ok") {
-      std::string problem = "integrity check: " + std::string(verdict ? verdict : "no answer");
-      sqlite3_close_v2(db);
-      return problem;
-    }
-  }
-  // The layout is checked before anything is changed, so an unusable file is moved aside untouched.
-  auto select = std::make_unique<Statement>(db, "SELECT key, value FROM defaults");
-  if (!select->stmt) {
-    Statement known(db, "SELECT 1 FROM sqlite_master WHERE name = 'defaults'");
-    if (!known.stmt) return fail("read");
-    if (sqlite3_step(known.stmt) == SQLITE_ROW) return fail("layout");
-    if (!exec(db, "CREATE TABLE defaults (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL) WITHOUT ROWID")) {
-      return fail("layout");
-    }
-    select = std::make_unique<Statement>(db, "SELECT key, value FROM defaults");
-    if (!select->stmt) return fail("read");
-  }
-  if (!exec(db, "PRAGMA journal_mode=WAL") || !exec(db, "PRAGMA synchronous=NORMAL")) return fail("journal setup");
-  int rc;
-  while ((rc = sqlite3_step(select->stmt)) == SQLITE_ROW) {
-    const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select->stmt, 0));
-    const auto* blob = static_cast<const std::uint8_t*>(sqlite3_column_blob(select->stmt, 1));
-    const int size = sqlite3_column_bytes(select->stmt, 1);
-    std::string name = key ? std::string(key, static_cast<std::size_t>(sqlite3_column_bytes(select->stmt, 0))) : "";
-    Value value = blob ? Value::from_cbor(blob, blob + size, true, false) : Value(Value::value_t::discarded);
-    if (!key || !hasStoredForm(value)) {
-      // One unreadable row costs only its own key.
-      logError("user defaults: the stored value of key \"" + name + "\" is unreadable and was skipped");
-      continue;
-    }
-    values[std::move(name)] = std::make_shared<const Value>(std::move(value));
-  }
-  if (rc != SQLITE_DONE) return fail("read");
-  *out = db;
-  return std::nullopt;
-}
-
 // Renames the database and its journal files beside themselves; answers the new name.
 std::optional<std::string> moveAside(const std::string& path) {
   std::error_code ec;
@@ -110,45 +51,40 @@ std::optional<std::string> moveAside(const std::string& path) {
 
 }  // namespace
 
+std::shared_ptr<SqliteUserDefaults> SqliteUserDefaults::start(const std::string& path) {
+  std::shared_ptr<SqliteUserDefaults> defaults(new SqliteUserDefaults(path));
+  defaults->writer_ = std::thread([raw = defaults.get()] { raw->writerLoop(); });
+  return defaults;
+}
+
 SqliteUserDefaults::OpenResult SqliteUserDefaults::open(const std::string& path) {
   OpenResult result;
-  std::map<std::string, Shared> values;
-  sqlite3* db = nullptr;
-  if (!createPrivateDirectories(fs::path(path).parent_path().string())) {
-    result.problem = "cannot create the directory of " + path;
-  } else if (auto problem = openAndLoad(path, &db, values)) {
-    result.problem = problem;
-    result.movedAsideTo = moveAside(path);
-    if (result.movedAsideTo) {
-      values.clear();
-      if (auto again = openAndLoad(path, &db, values)) *result.problem += "; a new database failed too: " + *again;
-    }
-  }
-  if (result.problem) {
-    std::string line = "user defaults database " + path + " could not be used (" + *result.problem + ")";
-    line += result.movedAsideTo ? "; it was moved aside to " + *result.movedAsideTo + " and the store starts empty"
-                                : "; the store starts empty";
-    if (!db) line += "; values are kept in memory only";
-    logError(line);
-  }
-  result.defaults = std::shared_ptr<SqliteUserDefaults>(new SqliteUserDefaults(path, db, std::move(values)));
+  result.defaults = start(path);
+  auto& d = *result.defaults;
+  std::unique_lock lock(d.mutex_);
+  d.loaded_.wait(lock, [&] { return d.opened_; });
+  result.problem = d.openProblem_;
+  result.movedAsideTo = d.movedAsideTo_;
   return result;
 }
 
-SqliteUserDefaults::SqliteUserDefaults(std::string path, sqlite3* db, std::map<std::string, Shared> values)
-    : path_(std::move(path)), db_(db), values_(std::move(values)) {
-  if (!db_) return;
-  sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO defaults (key, value) VALUES (?1, ?2)", -1, &upsert_, nullptr);
-  sqlite3_prepare_v2(db_, "DELETE FROM defaults WHERE key = ?1", -1, &delete_, nullptr);
-  hasWriter_ = true;
-  writer_ = std::thread([this] { writerLoop(); });
-}
+SqliteUserDefaults::SqliteUserDefaults(std::string path) : path_(std::move(path)) {}
 
 SqliteUserDefaults::~SqliteUserDefaults() { close(); }
 
 bool SqliteUserDefaults::isPersistent() const {
+  std::unique_lock lock(mutex_);
+  loaded_.wait(lock, [&] { return opened_; });
+  return !memoryOnly_ && !stopping_;
+}
+
+bool SqliteUserDefaults::isLoaded() const {
   std::lock_guard lock(mutex_);
-  return hasWriter_ && !stopping_;
+  return loadDone_;
+}
+
+bool SqliteUserDefaults::readableLocked(const std::string& key) const {
+  return loadDone_ || changedWhileLoading_.count(key) > 0 || (loadedThrough_ && key <= *loadedThrough_);
 }
 
 std::optional<Value> SqliteUserDefaults::object(const std::string& key) const {
@@ -158,7 +94,8 @@ std::optional<Value> SqliteUserDefaults::object(const std::string& key) const {
 }
 
 std::shared_ptr<const Value> SqliteUserDefaults::sharedObject(const std::string& key) const {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  if (!readableLocked(key)) loaded_.wait(lock, [&] { return readableLocked(key); });
   auto it = values_.find(key);
   return it == values_.end() ? nullptr : it->second;
 }
@@ -169,6 +106,7 @@ bool SqliteUserDefaults::set(const std::string& key, Value value) {
   {
     std::lock_guard lock(mutex_);
     values_[key] = shared;
+    if (!loadDone_) changedWhileLoading_.insert(key);
     enqueueLocked({key, std::move(shared)});
     noteChange();
   }
@@ -180,6 +118,7 @@ void SqliteUserDefaults::remove(const std::string& key) {
   {
     std::lock_guard lock(mutex_);
     values_.erase(key);
+    if (!loadDone_) changedWhileLoading_.insert(key);
     enqueueLocked({key, nullptr});
     noteChange();
   }
@@ -187,7 +126,7 @@ void SqliteUserDefaults::remove(const std::string& key) {
 }
 
 void SqliteUserDefaults::enqueueLocked(Write write) {
-  if (!hasWriter_ || stopping_) {
+  if (memoryOnly_ || stopping_) {
     warnMemoryOnlyLocked();
     return;
   }
@@ -219,7 +158,16 @@ bool SqliteUserDefaults::flush(std::chrono::milliseconds timeout) {
 
 void SqliteUserDefaults::writerLoop() {
   pthread_setname_np(pthread_self(), "zorvan.defaults");
+  openDatabase();
   std::unique_lock lock(mutex_);
+  if (memoryOnly_) {
+    // Nothing written before the open failed can be stored.
+    if (!pending_.empty()) warnMemoryOnlyLocked();
+    pending_.clear();
+    done_ = enqueued_;
+    committed_.notify_all();
+    return;
+  }
   for (;;) {
     wake_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
     if (pending_.empty()) return;  // stopping, and everything is written
@@ -234,6 +182,144 @@ void SqliteUserDefaults::writerLoop() {
     done_ = upTo;
     committed_.notify_all();
   }
+}
+
+void SqliteUserDefaults::publishRow(std::string key, Shared value) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!changedWhileLoading_.count(key)) values_[key] = std::move(value);
+    loadedThrough_ = std::move(key);
+  }
+  loaded_.notify_all();
+}
+
+void SqliteUserDefaults::finishLoad() {
+  {
+    std::lock_guard lock(mutex_);
+    if (loadDone_) return;
+    loadDone_ = true;
+    loadedThrough_.reset();
+    changedWhileLoading_.clear();
+  }
+  loaded_.notify_all();
+}
+
+std::optional<std::string> SqliteUserDefaults::loadAndCheck(bool publishRows) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    std::string problem = messageOf(db, "open");
+    sqlite3_close_v2(db);
+    return problem;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  auto fail = [&](const std::string& step) {
+    std::string problem = messageOf(db, step);
+    sqlite3_close_v2(db);
+    return std::optional<std::string>(problem);
+  };
+  // Rows come in key order, so a reader waiting for a key is let go as soon as the loader has
+  // passed it. The layout is checked before anything is changed, so an unusable file is moved
+  // aside untouched.
+  bool needsTable = false;
+  {
+    Statement select(db, "SELECT key, value FROM defaults ORDER BY key");
+    if (!select.stmt) {
+      Statement known(db, "SELECT 1 FROM sqlite_master WHERE name = 'defaults'");
+      if (!known.stmt) return fail("read");
+      if (sqlite3_step(known.stmt) == SQLITE_ROW) return fail("layout");
+      needsTable = true;
+    } else {
+      int rc;
+      while ((rc = sqlite3_step(select.stmt)) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select.stmt, 0));
+        const auto* blob = static_cast<const std::uint8_t*>(sqlite3_column_blob(select.stmt, 1));
+        const int size = sqlite3_column_bytes(select.stmt, 1);
+        std::string name = key ? std::string(key, static_cast<std::size_t>(sqlite3_column_bytes(select.stmt, 0))) : "";
+        Value value = blob ? Value::from_cbor(blob, blob + size, true, false) : Value(Value::value_t::discarded);
+        if (!key || !hasStoredForm(value)) {
+          // One unreadable row costs only its own key.
+          logError("user defaults: the stored value of key \"" + name + "\" is unreadable and was skipped");
+          continue;
+        }
+        if (publishRows) publishRow(std::move(name), std::make_shared<const Value>(std::move(value)));
+      }
+      if (rc != SQLITE_DONE) return fail("read");
+    }
+  }
+  // Everything there is has been read: readers no longer wait, whatever the checks below find.
+  finishLoad();
+  if (needsTable &&
+      !exec(db, "CREATE TABLE defaults (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL) WITHOUT ROWID")) {
+    return fail("layout");
+  }
+  {
+    Statement check(db, "PRAGMA quick_check");
+    if (!check.stmt || sqlite3_step(check.stmt) != SQLITE_ROW) return fail("integrity check");
+    const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.stmt, 0));
+    if (!verdict || std::string(verdict) != "ok") {
+      std::string problem = "integrity check: " + std::string(verdict ? verdict : "no answer");
+      sqlite3_close_v2(db);
+      return problem;
+    }
+  }
+  if (!exec(db, "PRAGMA journal_mode=WAL") || !exec(db, "PRAGMA synchronous=NORMAL")) return fail("journal setup");
+  if (sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO defaults (key, value) VALUES (?1, ?2)", -1, &upsert_, nullptr) !=
+          SQLITE_OK ||
+      sqlite3_prepare_v2(db, "DELETE FROM defaults WHERE key = ?1", -1, &delete_, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(upsert_);
+    sqlite3_finalize(delete_);
+    upsert_ = delete_ = nullptr;
+    return fail("prepare");
+  }
+  db_ = db;
+  return std::nullopt;
+}
+
+void SqliteUserDefaults::openDatabase() {
+  std::optional<std::string> problem;
+  std::optional<std::string> movedAside;
+  if (!createPrivateDirectories(fs::path(path_).parent_path().string())) {
+    problem = "cannot create the directory of " + path_;
+  } else if ((problem = loadAndCheck(true))) {
+    finishLoad();
+    movedAside = moveAside(path_);
+    if (movedAside) {
+      if (auto again = loadAndCheck(false)) *problem += "; a new database failed too: " + *again;
+    }
+  }
+  finishLoad();
+  std::size_t kept = 0;
+  if (problem && db_) {
+    // What was read before the problem showed goes into the fresh database.
+    std::vector<Write> rewrite;
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& [key, value] : values_) rewrite.push_back({key, value});
+    }
+    kept = rewrite.size();
+    if (!rewrite.empty()) commit(rewrite);
+  }
+  if (problem) {
+    std::string line = "user defaults database " + path_ + " could not be used (" + *problem + ")";
+    if (movedAside) line += "; it was moved aside to " + *movedAside;
+    if (kept) {
+      line += (movedAside ? " and " : "; ") + std::string("the ") + std::to_string(kept) +
+              " values in memory were written to a fresh one";
+    } else {
+      line += movedAside ? " and the store starts empty" : "; the store starts empty";
+    }
+    if (!db_) line += "; values are kept in memory only";
+    logError(line);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    opened_ = true;
+    memoryOnly_ = db_ == nullptr;
+    openProblem_ = problem;
+    movedAsideTo_ = movedAside;
+  }
+  loaded_.notify_all();
 }
 
 bool SqliteUserDefaults::commit(const std::vector<Write>& batch) {

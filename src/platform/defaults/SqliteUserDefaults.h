@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,21 +19,26 @@ struct sqlite3_stmt;
 namespace zorvan::platform {
 
 // User defaults kept in a map in memory, in front of an SQLite database (WAL, synchronous=NORMAL)
-// with one row per key. Writes change the map at once and are committed, in order, by a writer
-// thread of their own; readers only ever touch the map.
+// with one row per key. The writer thread opens and loads the database, then commits the writes,
+// in order; readers only ever touch the map. Until the load is done a read waits only until the
+// loader has passed its key (rows arrive in key order) or the key has been written since the start;
+// the integrity check and the journal setup come after the load.
 class SqliteUserDefaults final : public UserDefaults {
  public:
   struct OpenResult {
     std::shared_ptr<SqliteUserDefaults> defaults;  // always set
-    // Why the database could not be used as it was; the store then started empty.
+    // Why the database could not be used as it was; the values read from it before the problem
+    // showed are kept and written into a fresh database.
     std::optional<std::string> problem;
     // Where the unusable database was moved (it is renamed, never deleted).
     std::optional<std::string> movedAsideTo;
   };
 
-  // Opens (or creates) the database at path and loads it. A corrupt or unreadable database is
-  // moved aside and a fresh one started; when no database can be had at all, the values are
-  // kept in memory only. Both are logged and reported in the result, never thrown.
+  // Starts opening the database at path (creating it when missing) on the store's writer thread
+  // and answers at once. A corrupt or unreadable database is moved aside and a fresh one started;
+  // when no database can be had at all, the values are kept in memory only. Both are logged.
+  static std::shared_ptr<SqliteUserDefaults> start(const std::string& path);
+  // start(), then waits until the database is open and checked, and reports what went wrong.
   static OpenResult open(const std::string& path);
 
   ~SqliteUserDefaults() override;
@@ -50,8 +56,10 @@ class SqliteUserDefaults final : public UserDefaults {
   void close();
 
   const std::string& path() const { return path_; }
-  // False when the values live in memory only.
+  // False when the values live in memory only (waits until the database is open).
   bool isPersistent() const;
+  // Whether every stored row has been read (never waits).
+  bool isLoaded() const;
 
  private:
   using Shared = std::shared_ptr<const Value>;
@@ -60,11 +68,16 @@ class SqliteUserDefaults final : public UserDefaults {
     Shared value;  // none removes the key
   };
 
-  SqliteUserDefaults(std::string path, sqlite3* db, std::map<std::string, Shared> values);
+  explicit SqliteUserDefaults(std::string path);
   void enqueueLocked(Write write);
   void writerLoop();
+  void openDatabase();
+  std::optional<std::string> loadAndCheck(bool publishRows);
+  void publishRow(std::string key, Shared value);
+  void finishLoad();
   bool commit(const std::vector<Write>& batch);
   void warnMemoryOnlyLocked();
+  bool readableLocked(const std::string& key) const;
 
   const std::string path_;
   sqlite3* db_ = nullptr;               // used by the writer thread only, once started
@@ -74,14 +87,23 @@ class SqliteUserDefaults final : public UserDefaults {
   mutable std::mutex mutex_;
   std::condition_variable wake_;       // the writer: work or stop
   std::condition_variable committed_;  // synchronize(): a batch is done
+  mutable std::condition_variable loaded_;  // readers: more rows are in, or the database is open
   std::map<std::string, Shared> values_;
+  // While loading: the last key read, and the keys written or removed since the start (their
+  // stored rows are stale).
+  std::optional<std::string> loadedThrough_;
+  std::set<std::string> changedWhileLoading_;
+  bool loadDone_ = false;
+  bool opened_ = false;
+  bool memoryOnly_ = false;
+  std::optional<std::string> openProblem_;
+  std::optional<std::string> movedAsideTo_;
   std::vector<Write> pending_;
   std::uint64_t enqueued_ = 0;
   std::uint64_t done_ = 0;
   bool failedSinceSync_ = false;
   bool stopping_ = false;
   bool warnedMemoryOnly_ = false;
-  bool hasWriter_ = false;  // fixed at construction
   std::thread writer_;
 };
 
