@@ -11,6 +11,9 @@
 #include "platform/application/OpenURLContext.h"
 #include "platform/application/UrlOpener.h"
 #include "platform/network/Reachability.h"
+#include "platform/signin/OAuthSecrets.h"
+#include "platform/signin/RedirectParameters.h"
+#include "platform/ui/ApplicationScenes.h"
 #include "support/facade/FacadeFixture.h"
 #include "support/facade/RecordingRouter.h"
 #include "support/signin/BrowserUrlOpener.h"
@@ -25,6 +28,8 @@ using ::testing::ElementsAre;
 using testing::FacadeFixture;
 
 const std::string kSignIn = "/account-dev/api/auth/signin";
+const std::string kVkExchange = "/vk/oauth2/auth";
+const char* const kVkSecret = "vk-client-secret-value";
 
 // One provider as the game configures it and the emulator plays it.
 struct Provider {
@@ -50,6 +55,12 @@ const std::vector<Provider>& providers() {
        Value{{"ZorvanFacebookEnabled", true}, {"FacebookAppID", emulator::FacebookProviderService::kAppId}},
        [](emulator::Emulator& e) -> emulator::SignInProviderService& { return e.facebook(); }, "facebook",
        10, 10, 1, 2, 12},
+      {"VK", ZorvanSNType::vk, Value{{"VKAppID", emulator::VkProviderService::kAppId}, {"VKClientSecret", kVkSecret}},
+       [](emulator::Emulator& e) -> emulator::SignInProviderService& { return e.vk(); },
+       std::string("vkontakte:") + emulator::VkProviderService::kAppId, 10, 10, 8, 2, 4},
+      {"Apple", ZorvanSNType::apple, Value::object(),
+       [](emulator::Emulator& e) -> emulator::SignInProviderService& { return e.apple(); }, "apple",
+       10, 10, 10, 10, 12},
   };
   return all;
 }
@@ -63,12 +74,21 @@ class ProviderSignInTest : public FacadeFixture {
   }
   void TearDown() override {
     expectNoSecretInTheLog();
+    platform::ApplicationScenes::shared().reset();
     platform::setReachabilityOverride(std::nullopt);
     platform::setUrlOpener(nullptr);
     FacadeFixture::TearDown();
   }
 
-  void start(const Provider& p) {
+  void start(const Provider& p, bool withWindow = true) {
+    // The game's key window, which the Apple sheet is presented from.
+    if (withWindow) {
+      auto scene = std::make_shared<platform::WindowScene>("game-scene");
+      auto window = std::make_shared<platform::Window>();
+      scene->addWindow(window);
+      platform::ApplicationScenes::shared().connect(scene);
+      window->makeKeyAndVisible();
+    }
     auto info = gameInfo();
     info["ZorvanLicenseAgreementEnabled"] = false;
     info.update(p.config);
@@ -91,6 +111,17 @@ class ProviderSignInTest : public FacadeFixture {
     }
     return out;
   }
+  // The form bodies the VK token endpoint received.
+  std::vector<emulator::Request> vkExchanges() {
+    std::vector<emulator::Request> out;
+    for (auto& r : emulator_->requests()) {
+      if (r.path != kVkExchange) continue;
+      emulator::Request form;
+      form.query = r.body;
+      out.push_back(form);
+    }
+    return out;
+  }
   // Everything a sign-in handled that must never reach a log line.
   void expectNoSecretInTheLog() {
     std::vector<std::string> secrets;
@@ -103,6 +134,10 @@ class ProviderSignInTest : public FacadeFixture {
       }
     }
     if (auto token = ZorvanSDK::getToken(); token && token->accessToken()) secrets.push_back(*token->accessToken());
+    secrets.push_back(kVkSecret);
+    for (const auto& form : vkExchanges()) {
+      for (const char* key : {"code", "code_verifier"}) secrets.push_back(form.queryItem(key).value_or(""));
+    }
     for (const auto& line : timeline_->withPrefix("log ")) {
       for (const auto& secret : secrets) {
         if (secret.size() >= 6) {
@@ -248,6 +283,63 @@ TEST_F(ProviderSignInTest, AnOpenedLinkOutsideAnAttemptIsIgnored) {
     drainMain();
     EXPECT_TRUE(exchanges().empty());
     EXPECT_TRUE(timeline_->withPrefix("game.zorvanOnAuthorizeWithResult").empty());
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(ProviderSignInTest, VkProvesTheCodeWithTheVerifierOfItsChallengeAndNeverSendsTheSecret) {
+  const auto& vk = providers()[3];
+  start(vk);
+  auth()->auth(vk.kind);
+  ASSERT_TRUE(waitForGame("game.zorvanOnGetAccountWithResult"));
+  ASSERT_EQ(browser_->opened().size(), 1u);
+  const std::string page = browser_->opened()[0];
+  auto query = platform::redirectParameters(page);
+  EXPECT_EQ(query["response_type"], "code");
+  EXPECT_EQ(query["code_challenge_method"], "s256");
+  EXPECT_EQ(query["prompt"], "login");
+  EXPECT_EQ(query.count("scope"), 0u);
+  const auto sent = vkExchanges();
+  ASSERT_EQ(sent.size(), 1u);
+  const auto verifier = sent[0].queryItem("code_verifier").value_or("");
+  EXPECT_GE(verifier.size(), 43u);
+  EXPECT_EQ(platform::pkceChallengeS256(verifier), query["code_challenge"]);
+  EXPECT_EQ(sent[0].queryItem("state"), query["state"]);
+  EXPECT_EQ(emulator_->vk().refusedExchanges(), 0);
+  for (const auto& r : emulator_->requests()) {
+    EXPECT_EQ(r.target.find(kVkSecret), std::string::npos) << r.target;
+    EXPECT_EQ(r.body.find(kVkSecret), std::string::npos) << r.path;
+  }
+  // Signing out of the library ends the VK session at the provider too.
+  ZorvanSDK::logout();
+  ASSERT_TRUE(runUntil([&] { return timeline_->contains("log Zorvan VK SDK logout success"); }, kAnswerBound))
+      << ::testing::PrintToString(timeline_->withPrefix("log "));
+  EXPECT_FALSE(emulator_->vk().issued(sent.empty() ? "" : exchanges().back()["token"].get<std::string>()));
+}
+
+TEST_F(ProviderSignInTest, AnUnconfiguredVkClientAndAnAppleSheetWithoutWindowEachFailOnce) {
+  const struct {
+    const char* name;
+    const Provider& provider;
+    Value config;
+    bool window;
+    std::int64_t code;
+  } cases[] = {
+      {"VK without its secret", providers()[3], Value{{"VKAppID", emulator::VkProviderService::kAppId}}, true, 6},
+      {"Apple without a key window", providers()[4], Value::object(), false, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Provider p = c.provider;
+    p.config = c.config;
+    start(p, c.window);
+    auth()->auth(p.kind);
+    ASSERT_TRUE(waitForGame("game.zorvanOnAuthorizeWithResult"));
+    runUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_THAT(timeline_->withPrefix("game.zorvanOnAuthorizeWithResult"),
+                ElementsAre("game.zorvanOnAuthorizeWithResult error " + std::to_string(c.code)));
+    EXPECT_TRUE(browser_->opened().empty());
     TearDown();
     SetUp();
   }

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "core/settings/ServiceAddresses.h"
 #include "platform/text/Base64.h"
 #include "support/EmulatorFixture.h"
+#include "support/web/BrowserVisit.h"
+#include "platform/signin/OAuthSecrets.h"
+#include "platform/signin/RedirectParameters.h"
 #include "support/web/BrowserVisit.h"
 
 namespace zorvan {
@@ -238,6 +243,61 @@ TEST_F(EmulatorTest, PayStationPageSendsThePlayerBackToTheBillingHostWithTheOutc
   EXPECT_EQ(testing::visitPage(*client_, serviceAddresses().payStation)->status, 400);
   EXPECT_EQ(testing::visitPage(*client_, serviceAddresses().payStation + "?token=made-up")->status, 404);
   EXPECT_EQ(payStation.payments().size(), 3u);
+}
+
+}  // namespace
+}  // namespace zorvan
+
+namespace zorvan {
+namespace {
+
+// The status of a form POST to the emulator, or 0 when no answer came.
+long postForm(platform::HttpClient& client, const std::string& address, const std::string& body) {
+  auto answer = std::make_shared<std::promise<long>>();
+  auto status = answer->get_future();
+  platform::HttpRequest request;
+  request.method = "POST";
+  request.url = address;
+  request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+  request.body = body;
+  client.send(std::move(request), [answer](platform::HttpResult r) {
+    const auto* response = std::get_if<platform::HttpResponse>(&r);
+    answer->set_value(response ? response->status : 0);
+  });
+  return status.wait_for(std::chrono::seconds(30)) == std::future_status::ready ? status.get() : 0;
+}
+
+TEST_F(EmulatorTest, VkTakesACodeOnceAndOnlyWithTheVerifierOfItsChallenge) {
+  const std::string verifier = platform::randomUrlSafeText();
+  const std::string redirect = std::string("vk") + emulator::VkProviderService::kAppId + "://vk.com/blank.html";
+  auto authorize = [&] {
+    auto page = testing::visitPage(*client_, emulator_.baseUrl() + "/vk/authorize?" +
+                                                 platform::formQuery({{"response_type", "code"},
+                                                                      {"client_id", emulator::VkProviderService::kAppId},
+                                                                      {"redirect_uri", redirect},
+                                                                      {"state", "s-1"},
+                                                                      {"code_challenge", platform::pkceChallengeS256(verifier)},
+                                                                      {"code_challenge_method", "s256"}}));
+    EXPECT_TRUE(page && page->status == 302);
+    return platform::redirectParameters(page ? testing::headerOf(*page, "Location").value_or("") : "");
+  };
+  auto exchange = [&](std::map<std::string, std::string> redirectQuery, const std::string& proof) {
+    return postForm(*client_, emulator_.baseUrl() + "/vk/oauth2/auth", platform::formQuery({{"grant_type", "authorization_code"},
+                                                             {"code", redirectQuery["code"]},
+                                                             {"code_verifier", proof},
+                                                             {"client_id", emulator::VkProviderService::kAppId},
+                                                             {"device_id", redirectQuery["device_id"]},
+                                                             {"redirect_uri", redirect},
+                                                             {"state", "s-1"}}));
+  };
+  auto first = authorize();
+  EXPECT_EQ(first["state"], "s-1");
+  EXPECT_EQ(exchange(first, platform::randomUrlSafeText()), 400);  // another verifier
+  EXPECT_EQ(exchange(first, verifier), 400);                       // the code went with the failed try
+  auto second = authorize();
+  EXPECT_EQ(exchange(second, verifier), 200);
+  EXPECT_EQ(exchange(second, verifier), 400);  // used
+  EXPECT_EQ(emulator_.vk().refusedExchanges(), 3);
 }
 
 }  // namespace

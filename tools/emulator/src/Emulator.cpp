@@ -133,7 +133,9 @@ Emulator::Emulator()
   ok_ = std::make_shared<OkProviderService>();
   yandex_ = std::make_shared<YandexProviderService>();
   facebook_ = std::make_shared<FacebookProviderService>();
-  providers_ = {ok_, yandex_, facebook_};
+  vk_ = std::make_shared<VkProviderService>();
+  apple_ = std::make_shared<AppleProviderService>();
+  providers_ = {ok_, yandex_, facebook_, vk_, apple_};
   for (const auto& provider : providers_) services_.push_back(provider);
   account_->setSocialTokenCheck([providers = providers_](const std::string& provider, const std::string& token) {
     for (const auto& p : providers) {

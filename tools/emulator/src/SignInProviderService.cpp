@@ -26,6 +26,11 @@ std::string SignInProviderService::issue(const std::string& prefix) {
   return token;
 }
 
+void SignInProviderService::remember(const std::string& token) {
+  std::lock_guard lock(mutex_);
+  issued_.insert(token);
+}
+
 void SignInProviderService::revoke(const std::string& token) {
   std::lock_guard lock(mutex_);
   issued_.erase(token);

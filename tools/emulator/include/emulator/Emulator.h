@@ -81,6 +81,8 @@ class Emulator {
   OkProviderService& ok() { return *ok_; }
   YandexProviderService& yandex() { return *yandex_; }
   FacebookProviderService& facebook() { return *facebook_; }
+  VkProviderService& vk() { return *vk_; }
+  AppleProviderService& apple() { return *apple_; }
 
  private:
   struct Server;
@@ -107,6 +109,8 @@ class Emulator {
   std::shared_ptr<OkProviderService> ok_;
   std::shared_ptr<YandexProviderService> yandex_;
   std::shared_ptr<FacebookProviderService> facebook_;
+  std::shared_ptr<VkProviderService> vk_;
+  std::shared_ptr<AppleProviderService> apple_;
   std::vector<std::shared_ptr<SignInProviderService>> providers_;
   std::vector<std::shared_ptr<Service>> services_;
   std::unique_ptr<State> state_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -32,6 +33,8 @@ class SignInProviderService : public Service {
  protected:
   SignInOutcome outcome() const;
   std::string issue(const std::string& prefix);
+  // Takes a token made elsewhere as issued.
+  void remember(const std::string& token);
   void revoke(const std::string& token);
 
   mutable std::mutex mutex_;
@@ -83,6 +86,50 @@ class FacebookProviderService final : public SignInProviderService {
 
  private:
   Response dialog(const Request& request);
+};
+
+// VK ID's authorisation-code flow with PKCE ("<base>/vk/authorize", "/vk/oauth2/auth",
+// "/vk/oauth2/logout"): the code comes back in the redirect's query and is exchanged once, by the
+// verifier whose S256 challenge the page was given, for the client, device and address it was
+// issued to. Logging out revokes the token.
+class VkProviderService final : public SignInProviderService {
+ public:
+  static constexpr const char* kAppId = "51234567";
+
+  void mount(Routes& routes) override;
+  Json settings(const std::string& baseUrl) const override;
+  bool accepts(const std::string& provider, const std::string& token) const override;
+  std::string grantToken() override { return issue("vk-"); }
+  // Code exchanges refused (wrong verifier, used or unknown code, another client or device).
+  int refusedExchanges() const;
+
+ private:
+  struct PendingCode {
+    std::string challenge, clientId, deviceId, redirectUri;
+  };
+  Response authorize(const Request& request);
+  Response exchange(const Request& request);
+  Response logout(const Request& request);
+
+  std::map<std::string, PendingCode> codes_;
+  int refusedExchanges_ = 0;
+};
+
+// Sign in with Apple's web authorisation ("<base>/apple/auth/authorize"): with response_type
+// "code id_token" and response_mode "fragment", the code and an identity token carrying the
+// request's nonce come back in the redirect's fragment; the name and e-mail scopes need a form
+// post, which is refused here as Apple refuses them in a fragment.
+class AppleProviderService final : public SignInProviderService {
+ public:
+  void mount(Routes& routes) override;
+  Json settings(const std::string& baseUrl) const override;
+  bool accepts(const std::string& provider, const std::string& token) const override;
+  std::string grantToken() override;
+  // The identity token the page hands out (tests that forge a variant of it).
+  static std::string identityToken(const Json& claims);
+
+ private:
+  Response authorize(const Request& request);
 };
 
 }  // namespace zorvan::emulator
