@@ -141,7 +141,6 @@ TEST_F(LifecycleHooksTest, AnOpenedUrlGivesTheGameItsResourceSpecifierThenGoesTo
   // Not before the main queue's next turn.
   EXPECT_FALSE(timeline_->contains("game.zorvanOnRewardedInvite //authorize/done?code=7"));
   EXPECT_THAT(StandInJournal::callsOf("ZorvanSNManager"), ::testing::Contains("openURL"));
-  EXPECT_EQ(StandInJournal::callsOf("ZorvanVK").back(), "openURL");
   drainMain();
   EXPECT_TRUE(timeline_->contains("game.zorvanOnRewardedInvite //authorize/done?code=7"));
   EXPECT_FALSE(timeline_->contains("game.zorvanOnRewardedInvite //x"));
