@@ -90,7 +90,8 @@ TEST_F(SignInRoadTest, AGuestSignsInAndARestartResumesTheStoredSessionWithoutSig
   timeline_->clear();
   emulator_->clearRequests();
   ZorvanSDK::authorize();
-  ASSERT_TRUE(runUntil([&] { return !timeline_->withPrefix("game.zorvanOnGetAccountWithResult").empty(); }, kAnswerBound));
+  ASSERT_TRUE(runUntil([&] { return !timeline_->withPrefix("game.zorvanOnGetAccountWithResult").empty(); }, kAnswerBound))
+      << ::testing::PrintToString(timeline_->entries());
   EXPECT_THAT(timeline_->withPrefix("game."), ElementsAre("game.zorvanOnAuthorizeWithResult " + *token->accessToken(),
                                                           "game.zorvanOnGetAccountWithResult 1001"));
   EXPECT_EQ(requestsTo(kSignIn), 0);
@@ -127,9 +128,9 @@ TEST_F(SignInRoadTest, CommandsAreRefusedOfflineAndBeforeInitialisationAndNothin
                                                        : "Sdk initialize hasn't finished! "))
                   .size(),
               4u);
-    // The start-up's consent prompt may still arrive late; no sign-in screen may.
-    for (const auto& entry : timeline_->withPrefix("router ")) EXPECT_EQ(entry, "router showTrackingTransparencyView");
-    EXPECT_TRUE(timeline_->withPrefix("http ").empty());
+    // The start-up's consent prompt has had its answer (initializeAndWait): no screen at all.
+    EXPECT_TRUE(timeline_->withPrefix("router ").empty()) << ::testing::PrintToString(timeline_->entries());
+    EXPECT_TRUE(timeline_->withPrefix("http ").empty()) << ::testing::PrintToString(timeline_->entries());
     EXPECT_EQ(ZorvanSDK::getToken()->accessToken(), "kept");
     TearDown();
     SetUp();

@@ -1,5 +1,6 @@
 #include "support/TestApplication.h"
 
+#include <chrono>
 #include <stdexcept>
 
 #include "platform/defaults/UserDefaults.h"
@@ -15,6 +16,10 @@ TestApplication::TestApplication(const Value& info, platform::PropertyListFormat
 }
 
 void TestApplication::relaunch() {
+  // The old process ends first: its exit writes what its stores still hold (the stores may outlive
+  // the reset here, kept by work still finishing on other threads).
+  platform::flushStandardUserDefaults(std::chrono::seconds(30));
+  platform::flushStandardSecureStore(std::chrono::seconds(30));
   platform::setStandardUserDefaults(nullptr);
   platform::setStandardSecureStore(nullptr);
   application_ = std::make_shared<platform::Application>(applicationDirectory(), dataHome());

@@ -7,6 +7,7 @@
 #include "core/standin/StandInJournal.h"
 #include "platform/firebase/FirebaseApp.h"
 #include "platform/http/HttpClient.h"
+#include "platform/runtime/Executor.h"
 #include "platform/store/PaymentQueue.h"
 #include "platform/store/StoreBackend.h"
 #include "support/facade/RecordingDiagnostics.h"
@@ -128,7 +129,12 @@ bool FacadeFixture::waitForInitializeResult() {
 
 bool FacadeFixture::initializeAndWait() {
   ZorvanSDK::initialize(game_);
-  return waitForInitializeResult();
+  if (!waitForInitializeResult()) return false;
+  // What the start-up handed to the shared executor (the tracking prompt's answer among it) ends,
+  // and its follow-ups on the main queue run, before the test looks at what comes next.
+  platform::globalExecutor().waitIdle();
+  drainMain();
+  return true;
 }
 
 }  // namespace zorvan::testing
