@@ -88,7 +88,7 @@ TEST_F(CrashReportTest, EachFatalSignalIsReportedOnceAtTheNextLaunchAndTheGamesO
   ASSERT_EQ(reports.size(), 5u);
   for (const auto& [name, number] : signals) {
     SCOPED_TRACE(name);
-    auto report = std::find_if(reports.begin(), reports.end(), [&](const Value& r) { return r["signal"] == number; });
+    auto report = std::find_if(reports.begin(), reports.end(), [number = number](const Value& r) { return r["signal"] == number; });
     ASSERT_NE(report, reports.end());
     EXPECT_EQ((*report)["kind"], "crash");
     EXPECT_EQ((*report)["signal_name"], name);
