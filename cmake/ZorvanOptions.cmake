@@ -23,6 +23,30 @@ if(ZORVAN_FUZZ)
   target_compile_options(zorvan_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
+# lld where the toolchain has it: the test programs are large, and the default linker spends far
+# longer on them than on compiling.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld ZORVAN_HAVE_LLD)
+if(ZORVAN_HAVE_LLD)
+  target_link_options(zorvan_options INTERFACE -fuse-ld=lld)
+endif()
+
+# zorvan_precompile(<target> [REUSE_FROM <other>] | <header>...): with ZORVAN_PCH, the target's
+# sources start from a precompiled form of the headers nearly all of them include (the JSON
+# library alone is most of a typical file's compile time). Off by default: a compiler cache does
+# better, and changing every compile command would empty it.
+function(zorvan_precompile target)
+  if(NOT ZORVAN_PCH)
+    return()
+  endif()
+  if(ARGV1 STREQUAL "REUSE_FROM")
+    target_precompile_headers(${target} REUSE_FROM ${ARGV2})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+set(ZORVAN_PCH_HEADERS <nlohmann/json.hpp> <functional> <map> <memory> <mutex> <optional> <string> <vector>)
+
 # Collects the sources of a folder tree; new files are picked up at the next build.
 function(zorvan_glob_sources out)
   set(_files)
