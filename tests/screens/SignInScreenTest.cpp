@@ -193,8 +193,8 @@ TEST_F(SignInScreenTest, ShowsTheTextsOfAFirstSignInOrOfLinkingInEitherLanguage)
       const std::vector<std::string> keys =
           mode.linking ? std::vector<std::string>{"save_game_progress", "save_game_progress_guest_text", "link",
                                                   "apple_link", "cancel"}
-                       : std::vector<std::string>{"auth_label", "caption_label", "sign_in", "apple_sign_in",
-                                                  "сontinue_as_guest", "cancel"};
+                       : std::vector<std::string>{"auth_label",    "caption_label",     "sign_in",
+                                                  "apple_sign_in", "сontinue_as_guest", "cancel"};
       std::vector<std::string> expected = {"SDK: 1.54.5"};
       for (const auto& key : keys) {
         ASSERT_NE(bundle_->string(key), key) << "no text for " << key;
@@ -289,7 +289,8 @@ TEST_F(SignInScreenTest, TheCardFollowsTheColourSchemeAndIsAtMost350Wide) {
     }
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->shape.cornerWidth, 15);
-    ui::NodeRef card = ui::findFirst(root, [](const Node&) { return true; }, scheme);  // the root
+    ui::NodeRef card = ui::findFirst(
+        root, [](const Node&) { return true; }, scheme);  // the root
     ASSERT_TRUE(card);
     EXPECT_EQ(card.frameOf<FlexibleFrame>().width, 350);
     EXPECT_EQ(card.frameOf<FlexibleFrame>().x, (900 - 350) / 2);

@@ -13,8 +13,8 @@ using namespace platform::ui;
 namespace {
 
 // A bundle image in its own colours, stretched to fit a square of `size` points.
-Node signInIcon(const AuthViewModel& model, const std::string& name, double size) {
-  return image(model.image(name))
+Node signInIcon(platform::Image picture, double size) {
+  return image(std::move(picture))
       .renderingMode(TemplateRenderingMode::original)
       .resizable()
       .scaledToFit()
@@ -37,20 +37,19 @@ Node AuthView::body(const Environment& environment) const {
                          .padding(Edge::leading)
                          .foregroundColor(cardGrey(environment))
                          .lineLimit(std::nullopt);
-  auto ownAccount =
-      button([m] { m->signIn(ZorvanSNType::tarvo); },
-             hstack({text(m->signInLabel()).font(Font::system(14)).foregroundColor(ViewColor::white()),
-                     image(m->image("logo_tarvo@2x"))
-                         .renderingMode(TemplateRenderingMode::original)
-                         .padding(Edge::top)
-                         .padding(Edge::bottom)}))
-          .buttonStyle(std::make_shared<ProfileButtonStyle>())
-          .padding(Edge::leading)
-          .padding(Edge::trailing);
-  auto inner = vstack({cardSeparator(environment), std::move(explanation), cardSeparator(environment),
-                       std::move(ownAccount), SnButtonView(m).body(environment), cardSeparator(environment),
-                       AuthButtonView(m).body(environment)},
-                      HorizontalAlignment::center, 12);
+  auto ownAccount = button([m] { m->signIn(ZorvanSNType::tarvo); },
+                           hstack({text(m->signInLabel()).font(Font::system(14)).foregroundColor(ViewColor::white()),
+                                   image(m->image("logo_tarvo@2x"))
+                                       .renderingMode(TemplateRenderingMode::original)
+                                       .padding(Edge::top)
+                                       .padding(Edge::bottom)}))
+                        .buttonStyle(std::make_shared<ProfileButtonStyle>())
+                        .padding(Edge::leading)
+                        .padding(Edge::trailing);
+  auto inner =
+      vstack({cardSeparator(environment), std::move(explanation), cardSeparator(environment), std::move(ownAccount),
+              SnButtonView(m).body(environment), cardSeparator(environment), AuthButtonView(m).body(environment)},
+             HorizontalAlignment::center, 12);
   return card(vstack({AuthHeaderView(m).body(environment), std::move(inner)}), 350);
 }
 
@@ -91,19 +90,21 @@ Node SnButtonView::body(const Environment& environment) const {
         .padding(Edge::leading)
         .padding(Edge::trailing);
   }
-  auto icon = [&m](const char* name, ZorvanSNType kind) {
-    return button([m, kind] { m->signIn(kind); }, signInIcon(*m, name, 50));
+  auto icon = [&m](platform::Image picture, ZorvanSNType kind) {
+    return button([m, kind] { m->signIn(kind); }, signInIcon(std::move(picture), 50));
   };
   // Each provider keeps its place while absent, so the others keep their identity.
   std::vector<Node> row;
   addIf(row, m->appleEnabled(), [&] {
-    if (dark) return icon("apple_whitemdpi", ZorvanSNType::apple).buttonStyle(std::make_shared<AppleButtonStyleDark2>());
-    return icon("apple", ZorvanSNType::apple);
+    if (dark)
+      return icon(m->image("apple_whitemdpi"), ZorvanSNType::apple)
+          .buttonStyle(std::make_shared<AppleButtonStyleDark2>());
+    return icon(m->image("apple"), ZorvanSNType::apple);
   });
-  addIf(row, m->yaEnabled(), [&] { return icon("yandex", ZorvanSNType::yandex); });
-  addIf(row, m->vkEnabled(), [&] { return icon("vk", ZorvanSNType::vk); });
-  addIf(row, m->fbEnabled(), [&] { return icon("facebook", ZorvanSNType::facebook); });
-  addIf(row, m->okEnabled(), [&] { return icon("ok", ZorvanSNType::ok); });
+  addIf(row, m->yaEnabled(), [&] { return icon(m->image("yandex"), ZorvanSNType::yandex); });
+  addIf(row, m->vkEnabled(), [&] { return icon(m->image("vk"), ZorvanSNType::vk); });
+  addIf(row, m->fbEnabled(), [&] { return icon(m->image("facebook"), ZorvanSNType::facebook); });
+  addIf(row, m->okEnabled(), [&] { return icon(m->image("ok"), ZorvanSNType::ok); });
   return hstack(std::move(row));
 }
 
@@ -116,7 +117,7 @@ Node AuthButtonView::body(const Environment& environment) const {
         .padding(Edge::bottom);
   });
   addIf(row, m->guestEnabled(),
-        [&] { return button([m] { m->showHint(); }, signInIcon(*m, "ic_hint", 13)).padding(Edge::bottom); });
+        [&] { return button([m] { m->showHint(); }, signInIcon(m->image("ic_hint"), 13)).padding(Edge::bottom); });
   row.push_back(spacer());
   row.push_back(button([m] { m->cancel(); }, schemeText(m->cancelButtonLabel(), environment))
                     .padding(Edge::bottom)
