@@ -34,6 +34,7 @@ struct DemoContext {
 
 // The parts of the story, in story order.
 void licenceAgreementScene(DemoContext& story);  // ProfileScreensScene.cpp
+void signInWithTheOwnAccount(DemoContext& story);  // SignInScenes.cpp
 void profileScene(DemoContext& story);           // ProfileScreensScene.cpp
 void reviewAndTroubles(DemoContext& story);  // ReviewScene.cpp
 void purchaseScene(DemoContext& story);      // PurchaseScene.cpp

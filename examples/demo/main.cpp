@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
 
   // The story's further parts, each in its own file (Scenes.h), go here in story order.
   licenceAgreementScene(story);
+  signInWithTheOwnAccount(story);
   profileScene(story);
   reviewAndTroubles(story);
   purchaseScene(story);

@@ -4,12 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "auth/social/ZorvanSNManager.h"
 #include "core/logging/ZorvanLogger.h"
 #include "core/standin/StandInJournal.h"
 #include "core/storage/ZorvanStorageDataProtocol.h"
 #include "presentation/skin/ZorvanSkinManager.h"
 #include "sdk/router/ZorvanRouter.h"
 #include "support/FakeJsonConfig.h"
+#include "support/screens/FakeSocialAdapters.h"
 #include "support/screens/RecordingAuthorizeService.h"
 #include "support/ui/FakeBundle.h"
 #include "support/ui/UiFixture.h"
@@ -85,6 +87,8 @@ class RouterFixture : public UiFixture {
       return std::make_shared<RecordingAuthorizeService>(std::make_shared<std::vector<std::string>>());
     });
     container_->registerService<ZorvanSkinManager>([](Container&) { return std::make_shared<ZorvanSkinManager>(); });
+    container_->registerService<ZorvanSNManager>([](Container&) { return std::make_shared<ZorvanSNManager>(); });
+    FakeSocialAdapters().registerIn(*container_);
     container_->registerService<ZorvanRouterProtocol>([](Container&) { return std::make_shared<ZorvanRouter>(); });
     router_ = std::static_pointer_cast<ZorvanRouter>(container_->resolve<ZorvanRouterProtocol>());
   }

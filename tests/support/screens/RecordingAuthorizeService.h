@@ -18,6 +18,9 @@ class RecordingAuthorizeService final : public ZorvanAuthorizeServiceProtocol {
   bool guestStored = false;
   std::optional<ZorvanToken> token;
   std::optional<ZorvanAccountData> account;
+  // What the last authComplete was given.
+  std::optional<ZorvanToken> completedToken;
+  std::optional<Error> completedError;
 
   void setClientId(const std::string&) override {}
   void initialized(const std::shared_ptr<ZorvanAuthorizeProtokol>&) override {}
@@ -30,7 +33,9 @@ class RecordingAuthorizeService final : public ZorvanAuthorizeServiceProtocol {
   }
   bool checkGuestSessionTimeout() override { return guestSessionTimedOut; }
   std::optional<ZorvanToken> loadToken() override { return token; }
-  void authComplete(const std::optional<ZorvanToken>&, const std::optional<Error>& error) override {
+  void authComplete(const std::optional<ZorvanToken>& token, const std::optional<Error>& error) override {
+    completedToken = token;
+    completedError = error;
     note(error ? "authComplete error " + std::to_string(error->code()) : "authComplete token");
   }
   void authCanceled() override { note("authCanceled"); }

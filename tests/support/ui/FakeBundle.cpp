@@ -2,11 +2,24 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace zorvan::testing {
 
 FakeBundle::FakeBundle() {
   if (const char* dir = std::getenv("ZORVAN_RESOURCE_BUNDLE")) directory_ = dir;
+}
+
+bool FakeBundle::useStringTable(const std::string& language) {
+  std::ifstream in(std::filesystem::path(directory_) / (language + ".lproj") / "Localizable.json");
+  if (!in) return false;
+  const Value table = Value::parse(in, nullptr, false);
+  if (!table.is_object()) return false;
+  strings.clear();
+  for (const auto& [key, text] : table.items()) {
+    if (text.is_string()) strings[key] = text.get<std::string>();
+  }
+  return true;
 }
 
 std::string FakeBundle::string(const std::string& key) {

@@ -17,6 +17,8 @@ class FakeBundle final : public ZorvanBundleProtocol {
   explicit FakeBundle(std::string directory) : directory_(std::move(directory)) {}
 
   std::map<std::string, std::string> strings;
+  // Takes the texts of one language's string table of the folder ("en", "ru"); false when unreadable.
+  bool useStringTable(const std::string& language);
 
   std::string string(const std::string& key) override;
   std::optional<std::string> path(const std::optional<std::string>& resource,

@@ -131,6 +131,24 @@ Response AccountService::signIn(const Request& request) {
                              {"token_type", "Bearer"}});
 }
 
+AccountService::IssuedToken AccountService::signInOwnAccount(const std::string& login, const std::string& deviceId,
+                                                             bool isBinding) {
+  std::lock_guard lock(mutex_);
+  const std::string ownId = "tarvo:" + login;
+  Account* account = findBySocialId(ownId);
+  Account* guest = isBinding && !account && !deviceId.empty() ? findGuest(deviceId) : nullptr;
+  if (guest) {
+    guest->portalId = nextPortalId_++;
+    guest->displayName = "Player " + std::to_string(guest->userGameId);
+    account = guest;
+  } else if (!account) {
+    account = &createAccount(deviceId, false);
+  }
+  if (account->socialIds.empty() || account->socialIds.back() != ownId) account->socialIds.push_back(ownId);
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  return IssuedToken{issueToken(account->userGameId), now + kTokenLifetime, kTokenLifetime};
+}
+
 Response AccountService::userGame(const Request& request) {
   std::lock_guard lock(mutex_);
   Account* account = authorised(request);

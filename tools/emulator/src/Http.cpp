@@ -29,6 +29,23 @@ std::string percentDecode(const std::string& text) {
 }
 }  // namespace
 
+std::map<std::string, std::string> formFields(const std::string& body) {
+  std::map<std::string, std::string> fields;
+  std::size_t start = 0;
+  while (start < body.size()) {
+    auto end = body.find('&', start);
+    if (end == std::string::npos) end = body.size();
+    auto item = body.substr(start, end - start);
+    auto eq = item.find('=');
+    if (!item.empty()) {
+      const std::string value = eq == std::string::npos ? std::string() : percentDecode(item.substr(eq + 1));
+      fields[percentDecode(item.substr(0, eq))] = value;
+    }
+    start = end + 1;
+  }
+  return fields;
+}
+
 std::optional<std::string> Request::header(const std::string& name) const {
   for (const auto& [key, value] : headers) {
     if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;

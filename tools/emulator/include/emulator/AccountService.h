@@ -49,6 +49,14 @@ class AccountService final : public Service {
   std::optional<Account> account(std::int64_t userGameId) const;
   std::vector<Account> accounts() const;
   std::vector<LogUpload> logUploads() const;
+  struct IssuedToken {
+    std::string accessToken;
+    std::int64_t expires = 0;
+    std::int64_t expiresIn = 0;
+  };
+  // Signs a player of the own-account site in: the account of that login, made at the first sign-in;
+  // when binding, the device's guest becomes that account (with its progress) if the login has none yet.
+  IssuedToken signInOwnAccount(const std::string& login, const std::string& deviceId, bool isBinding);
   // Creates a guest account and a session token for it (tests that start signed in).
   std::string signInGuest(const std::string& deviceId);
   void setBanned(std::int64_t userGameId, bool banned);

@@ -15,6 +15,7 @@ class Server;
 #include "emulator/GeoipService.h"
 #include "emulator/Http.h"
 #include "emulator/MonitoringService.h"
+#include "emulator/OwnAccountPageService.h"
 #include "emulator/ParameterService.h"
 #include "emulator/PayStationService.h"
 #include "emulator/SentryService.h"
@@ -83,6 +84,7 @@ class Emulator {
   FacebookProviderService& facebook() { return *facebook_; }
   VkProviderService& vk() { return *vk_; }
   AppleProviderService& apple() { return *apple_; }
+  OwnAccountPageService& ownAccountPage() { return *ownAccountPage_; }
 
  private:
   struct Server;
@@ -112,6 +114,7 @@ class Emulator {
   std::shared_ptr<VkProviderService> vk_;
   std::shared_ptr<AppleProviderService> apple_;
   std::vector<std::shared_ptr<SignInProviderService>> providers_;
+  std::shared_ptr<OwnAccountPageService> ownAccountPage_ = std::make_shared<OwnAccountPageService>(account_);
   std::vector<std::shared_ptr<Service>> services_;
   std::unique_ptr<State> state_;
   std::unique_ptr<Server> server_;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,6 +44,10 @@ struct Request {
   std::optional<Json> json() const;
   const FormPart* part(const std::string& name) const;
 };
+
+// The fields of a form-encoded body ("a=1&b=2"), percent-decoded, "+" read as a space; a later
+// field replaces an earlier one of the same name.
+std::map<std::string, std::string> formFields(const std::string& body);
 
 // Writes one piece of a streamed answer; false once the client has gone.
 using StreamWriter = std::function<bool(const std::string& chunk)>;
