@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include <zorvan/Value.h>
+
 #include "DemoGame.h"
 #include "Player.h"
 
@@ -38,5 +40,14 @@ void signInWithTheOwnAccount(DemoContext& story);  // SignInScenes.cpp
 void profileScene(DemoContext& story);           // ProfileScreensScene.cpp
 void reviewAndTroubles(DemoContext& story);  // ReviewScene.cpp
 void purchaseScene(DemoContext& story);      // PurchaseScene.cpp
+
+// Writes what the analytics services need into the game's application before its launch:
+// GoogleService-Info.plist, the Adjust and TikTok keys in the Info.plist; tells the services'
+// Adjust which attribution the installation has.
+void prepareAnalyticsApp(zorvan::emulator::Emulator& services, const std::filesystem::path& appDirectory,
+                         zorvan::Value& info);
+// The game's events wait in the buffer until the licence is accepted, then reach every service.
+void analyticsBeforeTheLicence(DemoContext& story);  // AnalyticsScene.cpp
+void analyticsAfterTheLicence(DemoContext& story);   // AnalyticsScene.cpp
 
 }  // namespace demo

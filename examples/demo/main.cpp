@@ -92,7 +92,9 @@ int main(int argc, char** argv) {
                    {"ZorvanAppReviewEnabled", true},
                    // The demo tells its story on the terminal, so its output is not captured.
                    {"ZorvanLogCollectorEnabled", false}};
-  std::ofstream(root / "app" / "Info.plist") << *platform::serializePropertyList(info, platform::PropertyListFormat::xml);
+  Value appInfo = info;
+  prepareAnalyticsApp(services, root / "app", appInfo);
+  std::ofstream(root / "app" / "Info.plist") << *platform::serializePropertyList(appInfo, platform::PropertyListFormat::xml);
   auto application = std::make_shared<platform::Application>((root / "app").string(), (root / "data").string());
   platform::Application::setCurrent(application);
   story.step("The game's Info.plist: client id demo-client, parameter set \"demo\", development mode");
@@ -125,9 +127,11 @@ int main(int argc, char** argv) {
        platform::Url::parse("https://" + billing->host().value_or("") + "/payment_callback_success?status=done")});
 
   // The story's further parts, each in its own file (Scenes.h), go here in story order.
+  analyticsBeforeTheLicence(story);
   licenceAgreementScene(story);
   signInWithTheOwnAccount(story);
   profileScene(story);
+  analyticsAfterTheLicence(story);
   reviewAndTroubles(story);
   purchaseScene(story);
 

@@ -66,6 +66,11 @@ class ZorvanSDK {
   // The same for the game progress: zorvanOnDeleteProgressesResult, then zorvanOnLogout.
   static void deleteProgresses();
 
+  // Tracks the game's own event: merged into the library's base properties and sent to every
+  // analytics service (or kept until consent and network allow). Only queued on the caller's
+  // thread. An event named "sdk_purchase" is the library's own and is ignored.
+  static void analyticsTrackWithEvent(const std::string& event, const std::optional<Value>& values);
+
   // Loads the skin of that name from the skin service.
   static void updateSkins(const std::string& skinName);
   // A/B-test values from the configuration (the remote configuration first, then the parameter

@@ -112,7 +112,7 @@ TEST_F(AccountCommandsTest, AnAccountResultTagsTheReportsAndWelcomesThePlayer) {
     EXPECT_THAT(timeline_->withPrefix("router showToastView"),
                 ::testing::ElementsAre("router showToastView " + bundle->string("welcome") + " " + name + "!"));
     if (!c.guest && c.displayName) {
-      EXPECT_TRUE(timeline_->contains("standin ZorvanTiktok.setDisplayName Ann"));
+      EXPECT_TRUE(timeline_->contains("tiktok setDisplayName Ann"));
     }
     TearDown();
     SetUp();

@@ -91,6 +91,8 @@ class ZorvanSDKInstance : public ZorvanAuthorizeProtokol,
   virtual void showRateWindow();
   virtual void showTroublesDialog();
 
+  // The game's analytics events; "sdk_purchase" is the library's own and dropped.
+  virtual void analyticsTrack(const std::string& event, const std::optional<Value>& values);
   // Engagement commands.
   virtual void updateSkins(const std::string& skinName);
   virtual std::string abTestGetString(const std::string& key, const std::string& defaultValue);

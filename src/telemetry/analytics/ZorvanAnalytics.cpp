@@ -1,13 +1,16 @@
 #include "telemetry/analytics/ZorvanAnalytics.h"
 
 #include <zorvan/ZorvanDelegate.h>
+#include <zorvan/ZorvanProduct.h>
+#include <zorvan/ZorvanPurchase.h>
 #include <zorvan/ZorvanVersion.h>
 
 #include "core/delegate/GameDelegate.h"
 #include "core/device/Device.h"
-#include "core/standin/StandInJournal.h"
 #include "platform/application/Application.h"
 #include "platform/runtime/Executor.h"
+#include "platform/store/StoreTypes.h"
+#include "platform/text/CurrencyFormat.h"
 #include "telemetry/analytics/PropertyListValues.h"
 #include "telemetry/analytics/ReceiptFilter.h"
 
@@ -77,10 +80,20 @@ void ZorvanAnalytics::trackEvent(const std::string& name, const std::optional<Va
   enqueue(std::move(job));
 }
 
-void ZorvanAnalytics::commerceEvents(const std::shared_ptr<ZorvanProduct>&, const std::shared_ptr<ZorvanPurchase>&,
-                                     const std::optional<Value>&) {
-  // The store's product and purchase types arrive with the store billing.
-  StandInJournal::record("ZorvanAnalytics", "commerceEvents");
+void ZorvanAnalytics::commerceEvents(const std::shared_ptr<ZorvanProduct>& product,
+                                     const std::shared_ptr<ZorvanPurchase>& purchase, const std::optional<Value>& values) {
+  auto transaction = purchase ? purchase->appStoreTransaction() : nullptr;
+  auto storeProduct = product ? product->appStoreProduct() : nullptr;
+  auto transactionId = purchase ? purchase->transactionId() : std::nullopt;
+  Value commerce{
+      {"af_receipt_id", transaction ? transaction->transactionIdentifier.value_or("") : ""},
+      {"af_order_id", transactionId ? std::to_string(*transactionId) : ""},
+      {"af_content_id", storeProduct ? storeProduct->productIdentifier : ""},
+      {"af_revenue", storeProduct ? storeProduct->price : ""},
+      {"af_currency", storeProduct ? platform::currencyCode(storeProduct->priceLocale) : ""},
+  };
+  if (values) mergeKeepingExisting(commerce, *values);
+  trackEvent("sdk_purchase", commerce);
 }
 
 void ZorvanAnalytics::conversionData(const std::optional<Value>& data) {

@@ -1,24 +1,50 @@
 #pragma once
 
-#include "core/standin/StandInJournal.h"
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/config/ZorvanJsonConfigProtocol.h"
+#include "core/container/Lazy.h"
+#include "core/logging/ZorvanLoggerProtocol.h"
 #include "telemetry/analytics/ZorvanAnalyticsFirebaseProtocol.h"
 
 namespace zorvan {
 
-// Stand-in until the Firebase Analytics client exists: every call is only recorded.
+namespace platform {
+class MeasurementClient;
+}
+
+// Firebase Analytics over the Measurement Protocol client, for the app that the launch configured
+// from the application's GoogleService-Info; the stream's secret is the configuration key
+// ZorvanFirebaseApiSecret. Without the app or the secret it stays off, said once in the log.
+// Event names are rewritten to the library's form; the store receipt never leaves with an event.
 class ZorvanAnalyticsFirebase : public ZorvanAnalyticsFirebaseProtocol {
  public:
-  void setDeviceId(const std::string&) override { record("setDeviceId"); }
-  void setAdid(const std::string&) override { record("setAdid"); }
-  void setUserGameId(const std::optional<std::string>& userGameId) override {
-    record("setUserGameId", userGameId.value_or(""));
-  }
-  void logEvent(const std::string& name, const Value&) override { record("logEvent", name); }
+  static constexpr const char* kApiSecretKey = "ZorvanFirebaseApiSecret";
+  // A purchase-start event whose receipt is longer is not logged at all.
+  static constexpr std::size_t kMaxReceiptLength = 100;
+
+  void setDeviceId(const std::string& deviceId) override;
+  void setAdid(const std::string& adid) override;
+  void setUserGameId(const std::optional<std::string>& userGameId) override;
+  void logEvent(const std::string& name, const Value& parameters) override;
+
+  // "sdk_" before a name that does not begin with "sdk", every "-" made "_".
+  static std::string eventName(const std::string& name);
+  // Waits until the events logged so far went out (tests, benchmarks).
+  bool waitUntilSent(std::chrono::milliseconds timeout);
 
  private:
-  static void record(const std::string& operation, const std::string& detail = {}) {
-    StandInJournal::record("ZorvanAnalyticsFirebase", operation, detail);
-  }
+  std::shared_ptr<platform::MeasurementClient> client();
+
+  Lazy<ZorvanJsonConfigProtocol> config_;
+  Lazy<ZorvanLoggerProtocol> logger_;
+  std::mutex mutex_;  // guards the two fields below
+  std::shared_ptr<platform::MeasurementClient> client_;
+  bool toldOff_ = false;
 };
 
 }  // namespace zorvan

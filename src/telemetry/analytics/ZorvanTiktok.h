@@ -1,31 +1,41 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "core/config/ZorvanJsonConfigProtocol.h"
 #include "core/logging/ZorvanLoggerProtocol.h"
-#include "core/standin/StandInJournal.h"
 #include "telemetry/analytics/ZorvanTiktokProtocol.h"
 
 namespace zorvan {
 
-// Stand-in until the TikTok client exists: every call is only recorded.
+namespace platform {
+class TiktokClient;
+}
+
+// TikTok: the library's events and the player's identity through our TikTok Events API client,
+// while ZorvanTiktokEnabled reads true (looked up at each event, so a downloaded change counts at
+// once). The store receipt never leaves with an event.
 class ZorvanTiktok : public ZorvanTiktokProtocol {
  public:
-  ZorvanTiktok(std::shared_ptr<ZorvanJsonConfigProtocol> config, std::shared_ptr<ZorvanLoggerProtocol> logger)
-      : config_(std::move(config)), logger_(std::move(logger)) {}
+  ZorvanTiktok(std::shared_ptr<ZorvanJsonConfigProtocol> config, std::shared_ptr<ZorvanLoggerProtocol> logger);
 
-  void initialize() override { record("initialize"); }
-  void trackEvent(const std::string& name, const std::optional<Value>&) override { record("trackEvent", name); }
-  void setUserGameId(std::int64_t userGameId) override { record("setUserGameId", std::to_string(userGameId)); }
-  void setDisplayName(const std::string& displayName) override { record("setDisplayName", displayName); }
+  void initialize() override;
+  void trackEvent(const std::string& name, const std::optional<Value>& values) override;
+  void setUserGameId(std::int64_t userGameId) override;
+  void setDisplayName(const std::string& displayName) override;
+
+  // The client, once made by initialize (tests, benchmarks).
+  std::shared_ptr<platform::TiktokClient> client() const;
 
  private:
-  static void record(const std::string& operation, const std::string& detail = {}) {
-    StandInJournal::record("ZorvanTiktok", operation, detail);
-  }
-  [[maybe_unused]] std::shared_ptr<ZorvanJsonConfigProtocol> config_;
-  [[maybe_unused]] std::shared_ptr<ZorvanLoggerProtocol> logger_;
+  const std::shared_ptr<ZorvanJsonConfigProtocol> config_;
+  const std::shared_ptr<ZorvanLoggerProtocol> logger_;
+  mutable std::mutex mutex_;  // guards the two fields below
+  std::optional<std::string> userGameId_;
+  std::shared_ptr<platform::TiktokClient> client_;
 };
 
 }  // namespace zorvan

@@ -17,6 +17,7 @@
 #include "support/facade/RecordingRouter.h"
 #include "support/facade/RecordingSocial.h"
 #include "support/facade/RecordingServices.h"
+#include "support/facade/TimelineTiktok.h"
 
 namespace zorvan::testing {
 
@@ -109,6 +110,8 @@ void FacadeFixture::installServices() {
   // Nor does the test's process get a crash handler.
   auto crash = std::make_shared<RecordingCrashReport>(timeline_);
   container_->registerService<ZorvanCrashReportProtocol>([crash](Container&) { return crash; });
+  auto tiktok = std::make_shared<TimelineTiktok>(timeline_);
+  container_->registerService<ZorvanTiktokProtocol>([tiktok](Container&) { return tiktok; });
   auto sentry = std::make_shared<RecordingSentry>(timeline_);
   container_->registerService<ZorvanSentryProtocol>([sentry](Container&) { return sentry; });
   container_->registerService<ZorvanSNManager>([](Container&) { return std::make_shared<RecordingSNManager>(); },

@@ -144,6 +144,8 @@ Emulator::Emulator()
     return false;
   });
   services_.push_back(ownAccountPage_);
+  firebaseAnalytics_ = std::make_shared<FirebaseAnalyticsService>(firebaseProject_);
+  services_.insert(services_.end(), {firebaseAnalytics_, adjust_, tiktok_});
   state_ = std::make_unique<State>();
   for (const auto& service : services_) service->mount(state_->routes);
 }

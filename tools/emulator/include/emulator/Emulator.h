@@ -9,9 +9,11 @@ class Server;
 }
 
 #include "emulator/AccountService.h"
+#include "emulator/AdjustService.h"
 #include "emulator/BillingService.h"
 #include "emulator/CrashService.h"
 #include "emulator/Fault.h"
+#include "emulator/FirebaseAnalyticsService.h"
 #include "emulator/GeoipService.h"
 #include "emulator/Http.h"
 #include "emulator/MonitoringService.h"
@@ -27,6 +29,7 @@ class Server;
 #include "emulator/SkinService.h"
 #include "emulator/StoreService.h"
 #include "emulator/TrackingConsentService.h"
+#include "emulator/TiktokService.h"
 
 namespace zorvan::emulator {
 
@@ -85,6 +88,9 @@ class Emulator {
   VkProviderService& vk() { return *vk_; }
   AppleProviderService& apple() { return *apple_; }
   OwnAccountPageService& ownAccountPage() { return *ownAccountPage_; }
+  FirebaseAnalyticsService& firebaseAnalytics() { return *firebaseAnalytics_; }
+  AdjustService& adjust() { return *adjust_; }
+  TiktokService& tiktok() { return *tiktok_; }
 
  private:
   struct Server;
@@ -115,6 +121,9 @@ class Emulator {
   std::shared_ptr<AppleProviderService> apple_;
   std::vector<std::shared_ptr<SignInProviderService>> providers_;
   std::shared_ptr<OwnAccountPageService> ownAccountPage_ = std::make_shared<OwnAccountPageService>(account_);
+  std::shared_ptr<FirebaseAnalyticsService> firebaseAnalytics_;
+  std::shared_ptr<AdjustService> adjust_ = std::make_shared<AdjustService>();
+  std::shared_ptr<TiktokService> tiktok_ = std::make_shared<TiktokService>();
   std::vector<std::shared_ptr<Service>> services_;
   std::unique_ptr<State> state_;
   std::unique_ptr<Server> server_;

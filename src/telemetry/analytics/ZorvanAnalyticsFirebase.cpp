@@ -1,0 +1,96 @@
+#include "telemetry/analytics/ZorvanAnalyticsFirebase.h"
+
+#include "core/settings/ServiceAddresses.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/firebase/FirebaseApp.h"
+#include "platform/firebase/MeasurementClient.h"
+#include "telemetry/analytics/ReceiptFilter.h"
+
+namespace zorvan {
+
+namespace {
+constexpr const char* kPurchaseStart = "sdk_purchase_start";
+}  // namespace
+
+std::string ZorvanAnalyticsFirebase::eventName(const std::string& name) {
+  std::string out = name.rfind("sdk", 0) == 0 ? name : "sdk_" + name;
+  for (char& c : out) {
+    if (c == '-') c = '_';
+  }
+  return out;
+}
+
+std::shared_ptr<platform::MeasurementClient> ZorvanAnalyticsFirebase::client() {
+  {
+    std::lock_guard lock(mutex_);
+    if (client_ || toldOff_) return client_;
+  }
+  std::string why;
+  auto app = platform::firebaseApp();
+  auto secret = app ? config_->getString(kApiSecretKey) : std::nullopt;
+  if (!app) {
+    why = "the Firebase app is not configured";
+  } else if (!secret || secret->empty()) {
+    why = std::string("the configuration has no ") + kApiSecretKey;
+  }
+  std::shared_ptr<platform::MeasurementClient> made;
+  if (why.empty()) {
+    platform::MeasurementOptions options;
+    options.baseUrl = serviceAddresses().firebaseAnalytics;
+    options.firebaseAppId = app->googleAppId;
+    options.apiSecret = *secret;
+    options.appInstanceId = platform::measurementAppInstanceId(*platform::standardUserDefaults());
+    made = std::make_shared<platform::MeasurementClient>(std::move(options));
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (client_) return client_;
+    if (made) {
+      client_ = made;
+      return client_;
+    }
+    toldOff_ = true;
+  }
+  logger_->verboseError("Firebase Analytics is off: " + why, std::nullopt);
+  return nullptr;
+}
+
+void ZorvanAnalyticsFirebase::setDeviceId(const std::string& deviceId) {
+  if (auto c = client()) c->setUserProperty("device_id", deviceId);
+}
+
+void ZorvanAnalyticsFirebase::setAdid(const std::string& adid) {
+  if (auto c = client()) c->setUserProperty("appsflyer_id", adid);
+}
+
+void ZorvanAnalyticsFirebase::setUserGameId(const std::optional<std::string>& userGameId) {
+  if (auto c = client()) c->setUserId(userGameId);
+}
+
+void ZorvanAnalyticsFirebase::logEvent(const std::string& name, const Value& parameters) {
+  const std::string logged = eventName(name);
+  if (logged == kPurchaseStart && parameters.is_object()) {
+    auto receipt = parameters.find(kReceiptKey);
+    if (receipt != parameters.end() && receipt->is_string() &&
+        receipt->get_ref<const std::string&>().size() > kMaxReceiptLength) {
+      return;
+    }
+  }
+  auto c = client();
+  if (!c) return;
+  std::string problem;
+  if (!c->logEvent(logged, withoutReceipt(parameters), &problem)) {
+    logger_->verboseError("Firebase Analytics event " + logged + " not logged: " + problem, std::nullopt);
+  }
+}
+
+bool ZorvanAnalyticsFirebase::waitUntilSent(std::chrono::milliseconds timeout) {
+  std::shared_ptr<platform::MeasurementClient> c;
+  {
+    std::lock_guard lock(mutex_);
+    c = client_;
+  }
+  return !c || c->waitIdle(timeout);
+}
+
+}  // namespace zorvan

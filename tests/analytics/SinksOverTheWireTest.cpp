@@ -1,0 +1,245 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <zorvan/ZorvanProduct.h>
+#include <zorvan/ZorvanPurchase.h>
+
+#include "analytics/WireFixture.h"
+#include "platform/crypto/Sha256.h"
+#include "platform/store/StoreTypes.h"
+
+namespace zorvan {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+using testing::WireFixture;
+
+class SinksOverTheWireTest : public WireFixture {
+ protected:
+  void expectNoValidationFindings() {
+    for (const auto& finding : emulator_.firebaseAnalytics().validationMessages()) ADD_FAILURE() << finding.dump();
+  }
+};
+
+TEST_F(SinksOverTheWireTest, OneEventReachesEverySinkInTheFormItsApiExpects) {
+  start();
+  analytics()->setUserGameId(42);
+  tiktokSink()->setDisplayName("Mira");
+  track("level-up", Value{{"level", 3}, {"user_id", "game"}, {"from", "game"}});
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(waitForMonitoring(1));
+
+  // The base properties of the moment, the attribution that came with the session included.
+  const std::string adid = adjustSink()->getAdid().value_or("none");
+  const Value base{{"sdk_version", "1.54.5"}, {"appsflyer_id", ""},   {"bundle_id", "com.tarvo.game"},
+                   {"idfv", kDeviceId},       {"user_id", "42"},      {"adid", adid},
+                   {"network", "Organic"},    {"trackerName", "Organic"}, {"trackerToken", "abc123"}};
+  Value params = base;
+  params.update(Value{{"level", 3}, {"from", "game"}});
+
+  // Firebase Analytics: the library's name, every property as a parameter, the user and the
+  // installation in the request.
+  const auto& requests = emulator_.firebaseAnalytics().requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const Value& body = requests[0];
+  EXPECT_EQ(body["app_instance_id"].get<std::string>().size(), 32u);
+  EXPECT_EQ(body["user_id"], "42");
+  EXPECT_EQ(body["user_properties"], (Value{{"device_id", {{"value", kDeviceId}}}, {"appsflyer_id", {{"value", ""}}}}));
+  EXPECT_EQ(body["events"], (Value::array({Value{{"name", "sdk_level_up"}, {"params", params}}})));
+  expectNoValidationFindings();
+
+  // Adjust: the mapped token, the device known by its session, the values as partner parameters.
+  ASSERT_EQ(emulator_.adjust().sessions().size(), 1u);
+  const Value adjust = adjustEvent(kLevelToken);
+  EXPECT_EQ(adjust["s2s"], "1");
+  EXPECT_EQ(adjust["app_token"], emulator::AdjustService::kAppToken);
+  EXPECT_EQ(adjust["idfv"], kDeviceId);
+  EXPECT_EQ(adjust["environment"], "production");
+  EXPECT_EQ(adjust["adid"], adid);
+  Value partner = base;
+  partner.update(Value{{"level", "3"}, {"from", "game"}});
+  EXPECT_EQ(adjust["partner_params"], partner);
+  EXPECT_FALSE(adjust.contains("revenue"));
+
+  // TikTok: the name unchanged, the properties, the app and the identified player, hashed.
+  const Value tiktok = tiktokEvent("level-up");
+  EXPECT_EQ(tiktok["event_source_id"], emulator::TiktokService::kTiktokAppId);
+  EXPECT_EQ(tiktok["app"], (Value{{"app_id", emulator::TiktokService::kAppId}}));
+  EXPECT_EQ(tiktok["user"], (Value{{"external_id", {platform::sha256Hex("42")}}, {"idfv", kDeviceId}}));
+  EXPECT_EQ(tiktok["properties"], params);
+
+  // The monitoring service: "from" is always the library's, the Adjust device id rides along.
+  const Value monitored = monitoredEvent("level-up");
+  EXPECT_EQ(monitored["from"], "sdk");
+  EXPECT_EQ(monitored["user_id"], "42");
+  EXPECT_EQ(monitored["adjust_id"], adid);
+}
+
+TEST_F(SinksOverTheWireTest, EventsOutsideTheAdjustMapReachTheOtherSinksOnly) {
+  start();
+  track("sdk_online");
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(waitForMonitoring(1));
+  EXPECT_THAT(firebaseNames(), ElementsAre("sdk_online"));
+  EXPECT_THAT(tiktokNames(), ElementsAre("sdk_online"));
+  EXPECT_THAT(adjustTokens(), IsEmpty());
+  EXPECT_TRUE(log_->contains("adjust event: sdk_online skip!"));
+}
+
+TEST_F(SinksOverTheWireTest, AConfirmedPurchaseBecomesARevenueEventForAdjust) {
+  start();
+  auto product = std::make_shared<ZorvanProduct>(std::make_shared<platform::store::Product>(
+      platform::store::Product{"com.tarvo.game.gems", "Gems", "4.99", "de_DE"}));
+  auto transaction = std::make_shared<platform::store::PaymentTransaction>();
+  transaction->transactionIdentifier = "1000000123";
+  transaction->payment.productIdentifier = "com.tarvo.game.gems";
+  auto purchase = std::make_shared<ZorvanPurchase>(777, transaction);
+  analytics()->commerceEvents(product, purchase, Value{{"af_revenue", "1000"}, {"shop", "main"}});
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(waitForMonitoring(1));
+
+  const Value adjust = adjustEvent(kPurchaseToken);
+  EXPECT_EQ(adjust["revenue"], "4.99");  // the commerce values win over the given ones
+  EXPECT_EQ(adjust["currency"], "EUR");
+  EXPECT_EQ(adjust["transaction_id"], "777");
+  EXPECT_FALSE(adjust.contains("partner_params"));
+  const Value expected{{"af_receipt_id", "1000000123"}, {"af_order_id", "777"}, {"af_content_id", "com.tarvo.game.gems"},
+                       {"af_revenue", "4.99"},          {"af_currency", "EUR"}, {"shop", "main"}};
+  const Value params = firebaseEvent("sdk_purchase")["params"];
+  for (const auto& [key, value] : expected.items()) EXPECT_EQ(params[key], value) << key;
+  EXPECT_EQ(tiktokEvent("sdk_purchase")["properties"]["af_revenue"], "4.99");
+  EXPECT_EQ(monitoredEvent("sdk_purchase")["af_order_id"], "777");
+  expectNoValidationFindings();
+}
+
+TEST_F(SinksOverTheWireTest, TheReceiptReachesOnlyTheMonitoringService) {
+  start();
+  const std::string receipt(2048, 'R');
+  const std::string shortReceipt(100, 'S');
+  config_->values["ZorvanAdjustEventMap"] = Value{{"sdk_purchase_start", "pst001"}, {"purchase-start", "pst002"}}.dump();
+  restart();  // the map is read at the start
+  start();
+  track("sdk_purchase_start", Value{{"purchase_token", receipt}, {"product", "gems"}});
+  track("purchase-start", Value{{"purchase_token", shortReceipt}, {"product", "coins"}});
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(waitForMonitoring(2));
+
+  // Firebase leaves out a purchase start with a receipt longer than 100 characters, and sends a
+  // shorter one without it.
+  EXPECT_THAT(firebaseNames(), ElementsAre("sdk_purchase_start"));
+  EXPECT_EQ(firebaseEvent("sdk_purchase_start")["params"]["product"], "coins");
+  EXPECT_THAT(adjustTokens(), UnorderedElementsAre("pst001", "pst002"));
+  EXPECT_THAT(tiktokNames(), UnorderedElementsAre("sdk_purchase_start", "purchase-start"));
+  EXPECT_EQ(monitoredEvent("sdk_purchase_start")["purchase_token"], receipt);
+  EXPECT_EQ(monitoredEvent("purchase-start")["purchase_token"], shortReceipt);
+
+  for (const auto& request : emulator_.requests()) {
+    if (request.path.rfind("/monitoring/", 0) == 0) continue;
+    EXPECT_EQ(request.target.find("RRRR"), std::string::npos) << request.path;
+    EXPECT_EQ(request.body.find("RRRR"), std::string::npos) << request.path;
+    EXPECT_EQ(request.body.find(shortReceipt), std::string::npos) << request.path;
+  }
+  for (const auto& line : log_->lines()) {
+    EXPECT_EQ(line.find("RRRR"), std::string::npos) << line;
+    EXPECT_EQ(line.find(shortReceipt), std::string::npos) << line;
+  }
+}
+
+TEST_F(SinksOverTheWireTest, BufferedEventsSurviveARestartAndReachEverySink) {
+  start();
+  network_->online = false;
+  track("a", Value{{"n", 1}});
+  track("b");
+  track("a", Value{{"n", 2}});
+  restart();
+  network_->online = true;
+  start();
+  track("c");
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(waitForMonitoring(3)) << ::testing::PrintToString(monitoredNames());
+
+  // The stored buffer comes back in name order; the event that brought it goes last.
+  EXPECT_THAT(firebaseNames(), ElementsAre("sdk_a", "sdk_b", "sdk_c"));
+  EXPECT_THAT(tiktokNames(), ElementsAre("a", "b", "c"));
+  EXPECT_EQ(firebaseEvent("sdk_a")["params"]["n"], 2);
+  EXPECT_EQ(tiktokEvent("a")["properties"]["n"], 2);
+  EXPECT_THAT(monitoredNames(), UnorderedElementsAre("a", "b", "c"));
+  expectNoValidationFindings();
+}
+
+// One service failing in each way it can leaves the other three as they were; the failed events
+// are logged and dropped, not sent again with the next event.
+struct SinkFailure {
+  const char* name;
+  const char* path;
+  emulator::Fault fault;
+  const char* logged;
+};
+
+class SinkFailureTest : public WireFixture, public ::testing::WithParamInterface<SinkFailure> {};
+
+TEST_P(SinkFailureTest, LeavesTheOtherSinksUntouched) {
+  config_->values["ZorvanAdjustEventMap"] = Value{{"first", "fst001"}, {"second", "snd001"}}.dump();
+  restart();
+  start();
+  ASSERT_TRUE(settle());  // the Adjust session is in place
+  emulator_.setFault(GetParam().path, GetParam().fault);
+  track("first");
+  ASSERT_TRUE(settle());
+  emulator_.clearFaults();
+  track("second");
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(waitForMonitoring(2));
+
+  const std::string path = GetParam().path;
+  using Names = std::vector<std::string>;
+  const Names firebase = path == "/ga/mp/collect" ? Names{"sdk_second"} : Names{"sdk_first", "sdk_second"};
+  const Names adjust = path == "/adjust/s2s/event" ? Names{"snd001"} : Names{"fst001", "snd001"};
+  const Names tiktok = path.rfind("/tiktok/", 0) == 0 ? Names{"second"} : Names{"first", "second"};
+  EXPECT_EQ(firebaseNames(), firebase);
+  EXPECT_EQ(adjustTokens(), adjust);
+  EXPECT_EQ(tiktokNames(), tiktok);
+  EXPECT_THAT(monitoredNames(), UnorderedElementsAre("first", "second"));
+  EXPECT_TRUE(log_->contains(GetParam().logged)) << GetParam().logged;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SinkFailureTest,
+    ::testing::Values(
+        SinkFailure{"FirebaseServerError", "/ga/mp/collect", emulator::Fault::answer(500, "{}"),
+                    "Firebase Analytics did not take 1 events (status 500), dropped"},
+        SinkFailure{"FirebaseDroppedConnection", "/ga/mp/collect", emulator::Fault::droppedConnection(),
+                    "Firebase Analytics did not take 1 events"},
+        SinkFailure{"AdjustRefusal", "/adjust/s2s/event",
+                    emulator::Fault::answer(403, R"x({"error":"Event request failed (Tracking disabled)"})x"),
+                    "Adjust refused an event (status 403: Event request failed (Tracking disabled))"},
+        SinkFailure{"AdjustServerError", "/adjust/s2s/event", emulator::Fault::answer(500, "{}"),
+                    "adjust first tracking failed"},
+        SinkFailure{"TiktokRateLimit", "/tiktok/open_api/v1.3/event/track/",
+                    emulator::Fault::answer(200, R"({"code":40100,"message":"Too many requests","data":{}})"),
+                    "TikTok did not take 1 events (status 200, code 40100: Too many requests), dropped"},
+        SinkFailure{"TiktokDroppedConnection", "/tiktok/open_api/v1.3/event/track/",
+                    emulator::Fault::droppedConnection(), "TikTok did not take 1 events"}),
+    [](const ::testing::TestParamInfo<SinkFailure>& info) { return std::string(info.param.name); });
+
+TEST_F(SinksOverTheWireTest, ABurstArrivesWholeAndInOrderWithinTheRequestLimits) {
+  start();
+  for (int i = 0; i < 40; ++i) analytics()->trackEvent("burst", Value{{"i", i}});
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(waitForMonitoring(40));
+  EXPECT_EQ(emulator_.firebaseAnalytics().events().size(), 40u);
+  EXPECT_EQ(emulator_.tiktok().events().size(), 40u);
+  for (const auto& request : emulator_.firebaseAnalytics().requests()) EXPECT_LE(request["events"].size(), 25u);
+  // Within each service the order of the events is kept.
+  std::vector<int> order;
+  for (const auto& event : emulator_.tiktok().events()) order.push_back(event["properties"]["i"].get<int>());
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+  expectNoValidationFindings();
+}
+
+}  // namespace
+}  // namespace zorvan
