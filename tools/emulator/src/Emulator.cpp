@@ -143,6 +143,7 @@ Emulator::Emulator()
     }
     return false;
   });
+  services_.push_back(push_);
   state_ = std::make_unique<State>();
   for (const auto& service : services_) service->mount(state_->routes);
 }

@@ -19,6 +19,7 @@ class Server;
 #include "emulator/PayStationService.h"
 #include "emulator/SentryService.h"
 #include "emulator/PortalService.h"
+#include "emulator/PushSenderService.h"
 #include "emulator/IdentityToolkitService.h"
 #include "emulator/RealtimeDatabaseService.h"
 #include "emulator/RemoteConfigService.h"
@@ -83,6 +84,7 @@ class Emulator {
   FacebookProviderService& facebook() { return *facebook_; }
   VkProviderService& vk() { return *vk_; }
   AppleProviderService& apple() { return *apple_; }
+  PushSenderService& push() { return *push_; }
 
  private:
   struct Server;
@@ -112,6 +114,7 @@ class Emulator {
   std::shared_ptr<VkProviderService> vk_;
   std::shared_ptr<AppleProviderService> apple_;
   std::vector<std::shared_ptr<SignInProviderService>> providers_;
+  std::shared_ptr<PushSenderService> push_ = std::make_shared<PushSenderService>();
   std::vector<std::shared_ptr<Service>> services_;
   std::unique_ptr<State> state_;
   std::unique_ptr<Server> server_;
