@@ -37,5 +37,9 @@ void licenceAgreementScene(DemoContext& story);  // ProfileScreensScene.cpp
 void profileScene(DemoContext& story);           // ProfileScreensScene.cpp
 void reviewAndTroubles(DemoContext& story);  // ReviewScene.cpp
 void purchaseScene(DemoContext& story);      // PurchaseScene.cpp
+// Before the launch: the game's Firebase file, its remote-notification hook, the publisher's
+// remote configuration. After the start-up: a push message and the A/B values.
+void prepareEngagement(DemoContext& story);  // EngagementScene.cpp
+void engagementScene(DemoContext& story);    // EngagementScene.cpp
 
 }  // namespace demo

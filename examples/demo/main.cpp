@@ -90,12 +90,14 @@ int main(int argc, char** argv) {
                    {"ZorvanDevMode", true},
                    {"ZorvanGameAppName", "Demo Quest"},
                    {"ZorvanAppReviewEnabled", true},
+                   {"ZorvanPushNotificationEnabled", true},
                    // The demo tells its story on the terminal, so its output is not captured.
                    {"ZorvanLogCollectorEnabled", false}};
   std::ofstream(root / "app" / "Info.plist") << *platform::serializePropertyList(info, platform::PropertyListFormat::xml);
   auto application = std::make_shared<platform::Application>((root / "app").string(), (root / "data").string());
   platform::Application::setCurrent(application);
   story.step("The game's Info.plist: client id demo-client, parameter set \"demo\", development mode");
+  prepareEngagement(story);
 
   story.step("The game forwards its launch and activation");
   const bool launched = ZorvanSDK::didFinishLaunchingWithOptions(*application, std::nullopt);
@@ -129,6 +131,7 @@ int main(int argc, char** argv) {
   profileScene(story);
   reviewAndTroubles(story);
   purchaseScene(story);
+  engagementScene(story);
 
   story.step("The game goes to the background, comes back, and ends");
   ZorvanSDK::sceneDidEnterBackground();
