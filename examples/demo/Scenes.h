@@ -40,6 +40,10 @@ void signInWithTheOwnAccount(DemoContext& story);  // SignInScenes.cpp
 void profileScene(DemoContext& story);           // ProfileScreensScene.cpp
 void reviewAndTroubles(DemoContext& story);  // ReviewScene.cpp
 void purchaseScene(DemoContext& story);      // PurchaseScene.cpp
+// Before the launch: the game's Firebase file, its remote-notification hook, the publisher's
+// remote configuration. After the start-up: a push message and the A/B values.
+void prepareEngagement(DemoContext& story);  // EngagementScene.cpp
+void engagementScene(DemoContext& story);    // EngagementScene.cpp
 
 // Writes what the analytics services need into the game's application before its launch:
 // GoogleService-Info.plist, the Adjust and TikTok keys in the Info.plist; tells the services'

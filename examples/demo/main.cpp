@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
                    {"ZorvanDevMode", true},
                    {"ZorvanGameAppName", "Demo Quest"},
                    {"ZorvanAppReviewEnabled", true},
+                   {"ZorvanPushNotificationEnabled", true},
                    // The demo tells its story on the terminal, so its output is not captured.
                    {"ZorvanLogCollectorEnabled", false}};
   Value appInfo = info;
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
   auto application = std::make_shared<platform::Application>((root / "app").string(), (root / "data").string());
   platform::Application::setCurrent(application);
   story.step("The game's Info.plist: client id demo-client, parameter set \"demo\", development mode");
+  prepareEngagement(story);
 
   story.step("The game forwards its launch and activation");
   const bool launched = ZorvanSDK::didFinishLaunchingWithOptions(*application, std::nullopt);
@@ -134,6 +136,7 @@ int main(int argc, char** argv) {
   analyticsAfterTheLicence(story);
   reviewAndTroubles(story);
   purchaseScene(story);
+  engagementScene(story);
 
   story.step("The game goes to the background, comes back, and ends");
   ZorvanSDK::sceneDidEnterBackground();

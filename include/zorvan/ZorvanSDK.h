@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -94,6 +95,20 @@ class ZorvanSDK {
   static void forcedApplicationReview();
   // The troubles dialog: the device identifier, the log upload and the help page.
   static void showTroublesDialog();
+
+  // Diagnostics. crashLog and crashLogv add one line to the crash log that the next crash report
+  // carries; neither reads the key or the text as a format, and crashLogv fills the game's format
+  // only from the values given (a placeholder without a fitting value stays as written).
+  // crashReportFatal does nothing. The trackSentry operations send an event, an error or an
+  // exception to the error-reporting service off the caller's thread (nothing for none).
+  static void crashReportFatal();
+  static void crashLog(const std::string& key, const std::string& text);
+  static void crashLogv(const std::string& format, const std::vector<Value>& arguments);
+  static void trackSentryWithError(const std::optional<Error>& error);
+  static void trackSentryWithEvent(const std::string& name, const std::optional<Value>& values);
+  static void trackSentryWithException(std::exception_ptr exception);
+  // Offers the captured log file to the player, or shows why the capture failed.
+  static void sendLogs();
 
   // The library's error codes and domain. They need no initialisation and create nothing.
   static constexpr std::int64_t errorSnInitialized() { return 1; }

@@ -52,7 +52,7 @@ TEST_F(LifecycleHooksTest, LaunchStartsTheServicesInOrderAndAnswersTheSocialMana
                 "diagnostics ZorvanCrashReport.didFinishLaunching",
                 "analytics initialize false",
                 "engagement ZorvanIDFAManager.checkIDFA false",
-                "standin ZorvanPushNotification.didFinishLaunching disabled",
+                "engagement ZorvanPushNotification.didFinishLaunching disabled",
                 "log Zorvan didFinishLaunchingWithOptions()",
                 "standin ZorvanSNManager.didFinishLaunching",
             }),
@@ -84,7 +84,7 @@ TEST_F(LifecycleHooksTest, AMalformedFirebaseFileLeavesFirebaseOffAndTheLaunchGo
       "log Zorvan error: Firebase is off: GoogleService-Info.plist cannot be used (API_KEY is missing)"));
   EXPECT_FALSE(platform::firebaseApp());
   EXPECT_FALSE(container_->resolve<ZorvanFirebase>()->initialized());
-  EXPECT_TRUE(timeline_->contains("standin ZorvanPushNotification.didFinishLaunching disabled"));
+  EXPECT_TRUE(timeline_->contains("engagement ZorvanPushNotification.didFinishLaunching disabled"));
 }
 
 TEST_F(LifecycleHooksTest, ConsentAtLaunchComesFromTheAcceptedAgreementOrTheSwitchedOffGate) {
@@ -126,9 +126,7 @@ TEST_F(LifecycleHooksTest, RemoteNotificationsGoToTheMessagingBridgeOnlyWithPush
     ASSERT_EQ(answers.size(), 1u);  // the system's completion handler is called either way
     EXPECT_EQ(answers[0],
               push ? platform::BackgroundFetchResult::newData : platform::BackgroundFetchResult::noData);
-    EXPECT_EQ(timeline_->contains("standin ZorvanPushNotificationFirebase.didReceiveRemoteNotification "
-                                  "{\"gcm.message_id\":\"123\"}"),
-              push);
+    EXPECT_EQ(timeline_->contains("engagement ZorvanPushNotification.didRecieveMessage 123"), push);
     TearDown();
     SetUp();
   }

@@ -3,7 +3,7 @@
 #include <exception>
 #include <type_traits>
 
-#include "sdk/facade/SharedFacade.h"
+#include "sdk/facade/FacadeCall.h"
 #include "core/logging/ZorvanLogger.h"
 #include "platform/application/InterfaceOrientationMask.h"
 #include "platform/application/OpenURLContext.h"
@@ -13,28 +13,11 @@
 #include "platform/secure/SecureStore.h"
 
 namespace zorvan {
-namespace {
 
-void logFailure(const char* operation, const std::string& what) {
+void logFacadeFailure(const char* operation, const std::string& what) {
   platform::logSink()->write(platform::LogLevel::error,
                              ZorvanLogger::errorLine(std::string(operation) + " failed: " + what, std::nullopt));
 }
-
-// Runs a class operation on the shared facade; nothing thrown inside reaches the game.
-template <class F>
-auto onFacade(const char* operation, F&& body) {
-  using R = std::invoke_result_t<F, ZorvanSDKInstance&>;
-  try {
-    return body(*sharedFacade());
-  } catch (const std::exception& e) {
-    logFailure(operation, e.what());
-  } catch (...) {
-    logFailure(operation, "unknown exception");
-  }
-  if constexpr (!std::is_void_v<R>) return R();
-}
-
-}  // namespace
 
 void ZorvanSDK::initialize(const std::shared_ptr<ZorvanDelegate>& delegate) {
   onFacade("initialize", [&](ZorvanSDKInstance& facade) { facade.initialize(delegate); });

@@ -38,6 +38,7 @@ void ZorvanSDKInstance::onAccountDataComplete(const std::optional<ZorvanAccountD
   if (auto game = delegate()) game->zorvanOnGetAccountWithResult(account, error);
   if (!account) return;
   sentry_->setAccountData(account);
+  notification_->didSignIn(*account);
   analytics_->setUserGameId(account->userGameId());
   if (account->displayName()) analytics_->tikTok()->setDisplayName(*account->displayName());
   const std::string name = account->isGuest() ? bundle_->string("guest") : account->displayName().value_or("-");

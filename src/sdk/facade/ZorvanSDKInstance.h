@@ -1,11 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <zorvan/ZorvanApiDataProtocol.h>
 #include <zorvan/ZorvanDelegate.h>
@@ -105,6 +107,14 @@ class ZorvanSDKInstance : public ZorvanAuthorizeProtokol,
   void shouldPresent(const std::shared_ptr<platform::ViewController>& viewController) override;
   // An invitation's result, to the game on the main queue (code 7 while not initialised).
   virtual void onInvite(const std::optional<std::string>& result, const std::optional<Error>& error);
+  // Telemetry commands, each handed to its diagnostics service.
+  virtual void crashReportFatal();
+  virtual void crashLog(const std::string& key, const std::string& text);
+  virtual void crashLogv(const std::string& format, const std::vector<Value>& arguments);
+  virtual void trackSentryWithError(const std::optional<Error>& error);
+  virtual void trackSentryWithEvent(const std::string& name, const std::optional<Value>& values);
+  virtual void trackSentryWithException(std::exception_ptr exception);
+  virtual void sendLogs();
   // Commerce commands. The purchase runs as a task of its own; the caller only queues it.
   virtual void getProducts(const std::optional<Value>& identifiers);
   virtual std::shared_ptr<ZorvanProduct> getProduct(const std::string& identifier);

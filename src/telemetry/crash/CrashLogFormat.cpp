@@ -1,5 +1,6 @@
 #include "telemetry/crash/CrashLogFormat.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -160,7 +161,7 @@ std::string formatCrashLog(const std::string& format, const std::vector<Value>& 
       const std::size_t index = position ? arguments.size() : taken;  // "*" with numbered arguments is not read
       if (index >= arguments.size() || !arguments[index].is_number_integer()) return std::nullopt;
       ++taken;
-      return static_cast<long>(std::min<std::int64_t>(asSigned(arguments[index]), kMaxField));
+      return static_cast<long>(std::clamp<std::int64_t>(asSigned(arguments[index]), -kMaxField, kMaxField));
     };
     if (i < format.size() && format[i] == '*') {
       ++i;

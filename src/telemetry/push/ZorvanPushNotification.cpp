@@ -1,21 +1,9 @@
 #include "telemetry/push/ZorvanPushNotification.h"
 
-#include "core/standin/StandInJournal.h"
-
 namespace zorvan {
-namespace {
-
-constexpr const char* kService = "ZorvanPushNotification";
-
-void record(const std::string& operation, const std::string& detail = {}) {
-  StandInJournal::record(kService, operation, detail);
-}
-
-}  // namespace
 
 void ZorvanPushNotification::didFinishLaunching(platform::Application& application, MessageCallback callback) {
   const bool on = config_->getBool("ZorvanPushNotificationEnabled");
-  record("didFinishLaunching", on ? "enabled" : "disabled");
   enabled_.store(on);
   if (!on) return;
   {
@@ -27,17 +15,33 @@ void ZorvanPushNotification::didFinishLaunching(platform::Application& applicati
 }
 
 void ZorvanPushNotification::didReceiveRemoteNotification(const Value& payload, FetchCompletion completionHandler) {
-  record("didReceiveRemoteNotification");
-  if (!enabled()) return;
+  if (!enabled()) {
+    // The system waits for every completion it hands out.
+    if (completionHandler) completionHandler(platform::BackgroundFetchResult::noData);
+    return;
+  }
   pushNotification()->didReceiveRemoteNotification(payload, std::move(completionHandler));
 }
 
-void ZorvanPushNotification::bindToDbWriting() { record("bindToDbWriting"); }
+void ZorvanPushNotification::bindToDbWriting() {
+  auto token = firebaseToken();
+  if (!token) return;
+  auto account = auth_->getAccount();
+  if (!account) return;
+  writeToDb(std::to_string(account->userGameId()), *token);
+}
 
-void ZorvanPushNotification::writeToDb(const std::string& field, const std::string&) { record("writeToDb", field); }
+void ZorvanPushNotification::didSignIn(const ZorvanAccountData& account) {
+  if (!enabled()) return;
+  if (auto token = firebaseToken()) writeToDb(std::to_string(account.userGameId()), *token);
+}
+
+// The database skips a value already written at that location, so the token goes once.
+void ZorvanPushNotification::writeToDb(const std::string& field, const std::string& token) {
+  db_->writeString(token, kTokensTable, field);
+}
 
 void ZorvanPushNotification::didRecieveMessage(const std::shared_ptr<ZorvanMessage>& message) {
-  record("didRecieveMessage");
   MessageCallback callback;
   {
     std::lock_guard lock(mutex_);
@@ -47,9 +51,17 @@ void ZorvanPushNotification::didRecieveMessage(const std::shared_ptr<ZorvanMessa
 }
 
 void ZorvanPushNotification::didRecieveToken(const std::string& token) {
-  record("didRecieveToken");
+  {
+    std::lock_guard lock(mutex_);
+    firebaseToken_ = token;
+  }
+  // A token that arrives after the start is written as soon as an account is known.
+  bindToDbWriting();
+}
+
+std::optional<std::string> ZorvanPushNotification::firebaseToken() const {
   std::lock_guard lock(mutex_);
-  firebaseToken_ = token;
+  return firebaseToken_;
 }
 
 }  // namespace zorvan

@@ -100,6 +100,8 @@ void FacadeFixture::installServices() {
   container_->registerService<ZorvanLogRedirector>([redirector](Container&) { return redirector; });
   auto consent = std::make_shared<RecordingIDFAManager>(timeline_);
   container_->registerService<ZorvanIDFAManagerProtocol>([consent](Container&) { return consent; });
+  auto push = std::make_shared<RecordingPushNotification>(timeline_);
+  container_->registerService<ZorvanPushNotification>([push](Container&) { return push; });
   auto collector = std::make_shared<RecordingLogCollector>(timeline_);
   container_->registerService<ZorvanLogCollector>([collector](Container&) { return collector; });
   container_->registerService<ZorvanAuthorizeServiceProtocol>(

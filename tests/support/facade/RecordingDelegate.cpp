@@ -1,5 +1,7 @@
 #include "support/facade/RecordingDelegate.h"
 
+#include <zorvan/ZorvanMessage.h>
+
 namespace zorvan::testing {
 
 void RecordingDelegate::add(const std::string& callback, const std::string& arguments,
@@ -23,8 +25,9 @@ void RecordingDelegate::zorvanOnPurchaseProductWithResult(const std::shared_ptr<
                                                           const std::optional<Error>& error) {
   add("zorvanOnPurchaseProductWithResult", "", error);
 }
-void RecordingDelegate::zorvanOnPushMessageReceived(const std::shared_ptr<ZorvanMessage>&) {
-  add("zorvanOnPushMessageReceived", "", std::nullopt);
+void RecordingDelegate::zorvanOnPushMessageReceived(const std::shared_ptr<ZorvanMessage>& message) {
+  pushMessages.push_back(message);
+  add("zorvanOnPushMessageReceived", message ? message->messageId().value_or("") : "", std::nullopt);
 }
 void RecordingDelegate::zorvanShouldPresentWithViewController(const std::shared_ptr<platform::ViewController>&) {
   add("zorvanShouldPresentWithViewController", "", std::nullopt);

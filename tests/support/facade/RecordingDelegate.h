@@ -34,6 +34,9 @@ class RecordingDelegate : public ZorvanDelegate {
   void zorvanOnShowWebStoreResult(const Error& error) override;
   void zorvanOnPurchaseXsollaResult(const std::optional<std::string>& result, const std::optional<Error>& error) override;
 
+  // The push messages heard, in order (read on the main thread, where they arrive).
+  std::vector<std::shared_ptr<ZorvanMessage>> pushMessages;
+
  private:
   void add(const std::string& callback, const std::string& arguments, const std::optional<Error>& error);
   std::shared_ptr<Timeline> timeline_;

@@ -2,8 +2,11 @@
 
 #include <memory>
 
+#include <zorvan/ZorvanMessage.h>
+
 #include "support/facade/Timeline.h"
 #include "telemetry/consent/ZorvanIDFAManager.h"
+#include "telemetry/push/ZorvanPushNotification.h"
 
 namespace zorvan::testing {
 
@@ -23,6 +26,26 @@ class RecordingIDFAManager : public ZorvanIDFAManager {
   void applicationDidBecomeActive() override {
     timeline_->add("engagement ZorvanIDFAManager.applicationDidBecomeActive");
     ZorvanIDFAManager::applicationDidBecomeActive();
+  }
+
+ private:
+  std::shared_ptr<Timeline> timeline_;
+};
+
+// The real push service, with its start written into the timeline first as
+// "engagement ZorvanPushNotification.didFinishLaunching enabled|disabled", and each message it
+// hands on as "engagement ZorvanPushNotification.didRecieveMessage <id>".
+class RecordingPushNotification : public ZorvanPushNotification {
+ public:
+  explicit RecordingPushNotification(std::shared_ptr<Timeline> timeline) : timeline_(std::move(timeline)) {}
+  void didFinishLaunching(platform::Application& application, MessageCallback callback) override {
+    ZorvanPushNotification::didFinishLaunching(application, std::move(callback));
+    timeline_->add(std::string("engagement ZorvanPushNotification.didFinishLaunching ") +
+                   (enabled() ? "enabled" : "disabled"));
+  }
+  void didRecieveMessage(const std::shared_ptr<ZorvanMessage>& message) override {
+    timeline_->add("engagement ZorvanPushNotification.didRecieveMessage " + message->messageId().value_or(""));
+    ZorvanPushNotification::didRecieveMessage(message);
   }
 
  private:

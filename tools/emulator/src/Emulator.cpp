@@ -146,6 +146,7 @@ Emulator::Emulator()
   services_.push_back(ownAccountPage_);
   firebaseAnalytics_ = std::make_shared<FirebaseAnalyticsService>(firebaseProject_);
   services_.insert(services_.end(), {firebaseAnalytics_, adjust_, tiktok_});
+  services_.push_back(push_);
   state_ = std::make_unique<State>();
   for (const auto& service : services_) service->mount(state_->routes);
 }

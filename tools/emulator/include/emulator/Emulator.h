@@ -22,6 +22,7 @@ class Server;
 #include "emulator/PayStationService.h"
 #include "emulator/SentryService.h"
 #include "emulator/PortalService.h"
+#include "emulator/PushSenderService.h"
 #include "emulator/IdentityToolkitService.h"
 #include "emulator/RealtimeDatabaseService.h"
 #include "emulator/RemoteConfigService.h"
@@ -91,6 +92,7 @@ class Emulator {
   FirebaseAnalyticsService& firebaseAnalytics() { return *firebaseAnalytics_; }
   AdjustService& adjust() { return *adjust_; }
   TiktokService& tiktok() { return *tiktok_; }
+  PushSenderService& push() { return *push_; }
 
  private:
   struct Server;
@@ -124,6 +126,7 @@ class Emulator {
   std::shared_ptr<FirebaseAnalyticsService> firebaseAnalytics_;
   std::shared_ptr<AdjustService> adjust_ = std::make_shared<AdjustService>();
   std::shared_ptr<TiktokService> tiktok_ = std::make_shared<TiktokService>();
+  std::shared_ptr<PushSenderService> push_ = std::make_shared<PushSenderService>();
   std::vector<std::shared_ptr<Service>> services_;
   std::unique_ptr<State> state_;
   std::unique_ptr<Server> server_;
