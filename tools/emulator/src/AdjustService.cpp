@@ -14,7 +14,7 @@ Response failure(int status, const std::string& message) {
 }
 
 // The fields of a form body or query as an object of decoded texts (the first of each name).
-Json formFields(const std::string& form) {
+Json adjustFormFields(const std::string& form) {
   Request parsed;
   parsed.query = form;
   Json out = Json::object();
@@ -46,7 +46,7 @@ std::optional<std::int64_t> integer(const std::string& text) {
 
 void AdjustService::mount(Routes& routes) {
   routes.add("POST", "/adjust/app/session", [this](const Request& request) {
-    Json form = formFields(request.body);
+    Json form = adjustFormFields(request.body);
     if (field(form, "s2s") != "1") return failure(400, "Bad event state");
     if (field(form, "app_token") != kAppToken) return failure(404, "App token not found");
     const std::string device = field(form, "idfv");
@@ -63,7 +63,7 @@ void AdjustService::mount(Routes& routes) {
   });
 
   routes.add("GET", "/adjust/app/attribution", [this](const Request& request) {
-    Json query = formFields(request.query);
+    Json query = adjustFormFields(request.query);
     if (field(query, "app_token") != kAppToken) return failure(404, "App token not found");
     const std::string device = field(query, "idfv");
     std::lock_guard lock(mutex_);
@@ -75,7 +75,7 @@ void AdjustService::mount(Routes& routes) {
   });
 
   routes.add("POST", "/adjust/s2s/event", [this](const Request& request) {
-    Json form = formFields(request.body);
+    Json form = adjustFormFields(request.body);
     if (field(form, "s2s") != "1") return failure(400, "Bad event state");
     if (field(form, "app_token").size() != 12) return failure(400, "Invalid app token");
     if (field(form, "app_token") != kAppToken) return failure(404, "App token not found");
