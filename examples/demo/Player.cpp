@@ -61,6 +61,11 @@ void Player::read(const std::string& name) {
   say("  screen  " + name + ": " + line);
 }
 
+bool Player::shows(const std::string& text) {
+  auto shown = screen();
+  return shown && static_cast<bool>(testing::ui::find(*shown, text));
+}
+
 bool Player::tap(const std::string& label) {
   auto shown = screen();
   const bool tapped = shown && testing::ui::tap(*shown, label);

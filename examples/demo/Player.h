@@ -32,6 +32,8 @@ class Player {
 
   // Prints every text the top screen shows, in reading order, under `name`.
   void read(const std::string& name);
+  // Whether the top screen shows this text.
+  bool shows(const std::string& text);
   // Taps the button (or tappable text) that reads `label`; prints what the player did.
   bool tap(const std::string& label);
   // Taps the `index`-th picture (from 0, in reading order) whose name starts with `name`.

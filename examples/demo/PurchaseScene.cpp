@@ -36,10 +36,11 @@ void buy(DemoContext& story, const std::string& id) {
   const int before = story.game->heard("zorvanOnPurchaseProductWithResult");
   ZorvanSDK::purchaseProduct(ZorvanSDK::getProduct(id), "1", Value{{"placement", "shop"}});
   story.game->waitFor("zorvanOnPurchaseProductWithResult", before);
-  // Nobody is signed in: the purchase goes on, and the player is warned that it is not linked.
+  // A card may follow the purchase: the warning that a purchase without sign-in is not linked,
+  // or the offer to personalise the shop. The player reads it and puts it away.
   if (story.player.waitForScreen(nullptr, std::chrono::seconds(1))) {
-    story.player.read("the warning");
-    story.player.tap("OK");
+    story.player.read("a card after the purchase");
+    story.player.tap(story.player.shows("Skip") ? "Skip" : "OK");
     story.player.waitForGame();
   }
   pump(std::chrono::milliseconds(50));  // the store finishes the transaction on its own thread
