@@ -60,6 +60,22 @@ TEST_F(ApplicationTest, HandWrittenXmlWithDatesAndNegativeNumbersIsRead) {
   EXPECT_EQ(app.infoValue("Yes"), Value(true));
 }
 
+// A date keeps whole seconds since 2001 in 32 bits; one beyond them is not written at all.
+TEST_F(ApplicationTest, ADateBeyondThe32BitSecondsIsNotWritten) {
+  const double from2001 = 978307200.0;
+  const struct {
+    double seconds;
+    bool written;
+  } cases[] = {{from2001 + 100, true}, {from2001 - 2147483648.0, true}, {from2001 + 2147483647.0, true},
+               {from2001 + 2147483648.0, false}, {from2001 - 2147483649.0, false}, {1e300, false}};
+  for (const auto& c : cases) {
+    for (auto format : {PropertyListFormat::xml, PropertyListFormat::binary}) {
+      EXPECT_EQ(serializePropertyList(Value{{"When", propertyListDate(c.seconds)}}, format).has_value(), c.written)
+          << c.seconds;
+    }
+  }
+}
+
 TEST_F(ApplicationTest, DataLivesUnderTheDataHomeByBundleIdentifier) {
   testing::TestApplication app(kInfo);
   const std::string expected = app.dataHome() + "/zorvan/com.example.game";

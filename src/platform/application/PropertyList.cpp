@@ -133,6 +133,11 @@ plist_t fromValue(const Value& value, int depth) {
       if (auto seconds = propertyListDateSeconds(value)) {
         const double since2001 = *seconds - kSecondsFrom1970To2001;
         const double whole = std::floor(since2001);
+        // The format keeps whole seconds in 32 bits: a date beyond them cannot be written.
+        if (!std::isfinite(whole) || whole < static_cast<double>(std::numeric_limits<std::int32_t>::min()) ||
+            whole > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+          return nullptr;
+        }
         return plist_new_date(static_cast<std::int32_t>(whole), static_cast<std::int32_t>((since2001 - whole) * 1e6));
       }
       const auto& bytes = value.get_binary();
