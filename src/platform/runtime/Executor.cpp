@@ -15,26 +15,26 @@ Executor::~Executor() { shutdown(); }
 void Executor::post(Task task) {
   if (!task) return;
   {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    tasks_.push_back(std::move(task));
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopping) return;
+    state_->tasks.push_back(std::move(task));
     // Threads start with the first task, so an unused executor costs nothing.
-    if (threads_.size() < threadCount_ && threads_.size() < tasks_.size() + busy_) {
-      threads_.emplace_back([this] { work(); });
+    if (threads_.size() < threadCount_ && threads_.size() < state_->tasks.size() + state_->busy) {
+      threads_.emplace_back([state = state_, name = name_] { work(state, name); });
     }
   }
-  wake_.notify_one();
+  state_->wake.notify_one();
 }
 
-void Executor::work() {
-  pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
-  std::unique_lock lock(mutex_);
+void Executor::work(const std::shared_ptr<State>& state, const std::string& name) {
+  pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+  std::unique_lock lock(state->mutex);
   for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
-    if (tasks_.empty()) return;  // stopping and drained
-    Task task = std::move(tasks_.front());
-    tasks_.pop_front();
-    ++busy_;
+    state->wake.wait(lock, [&] { return state->stopping || !state->tasks.empty(); });
+    if (state->tasks.empty()) return;  // stopping and drained
+    Task task = std::move(state->tasks.front());
+    state->tasks.pop_front();
+    ++state->busy;
     lock.unlock();
     try {
       task();
@@ -43,24 +43,24 @@ void Executor::work() {
     } catch (...) {
       logSink()->write(LogLevel::error, "Zorvan error: background task failed");
     }
-    task = nullptr;
+    task = nullptr;  // may release the executor's owner, and with it the executor
     lock.lock();
-    --busy_;
-    if (busy_ == 0 && tasks_.empty()) idle_.notify_all();
+    --state->busy;
+    if (state->busy == 0 && state->tasks.empty()) state->idle.notify_all();
   }
 }
 
 void Executor::shutdown() {
   std::vector<std::thread> threads;
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
     threads.swap(threads_);
   }
-  wake_.notify_all();
+  state_->wake.notify_all();
   for (auto& t : threads) {
     if (t.get_id() == std::this_thread::get_id()) {
-      t.detach();  // shutting down from one of our own tasks
+      t.detach();  // shutting down from one of our own tasks: the thread keeps the state
     } else {
       t.join();
     }
@@ -68,8 +68,8 @@ void Executor::shutdown() {
 }
 
 void Executor::waitIdle() {
-  std::unique_lock lock(mutex_);
-  idle_.wait(lock, [&] { return busy_ == 0 && tasks_.empty(); });
+  std::unique_lock lock(state_->mutex);
+  state_->idle.wait(lock, [&] { return state_->busy == 0 && state_->tasks.empty(); });
 }
 
 Executor& globalExecutor() {

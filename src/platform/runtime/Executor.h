@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,17 +32,22 @@ class Executor {
   const std::string& name() const { return name_; }
 
  private:
-  void work();
+  // Shared with the threads, so that an owner released inside one of its own tasks (which
+  // destroys the executor on that very thread) leaves the thread its queue until it returns.
+  struct State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::deque<Task> tasks;
+    std::size_t busy = 0;
+    bool stopping = false;
+  };
+  static void work(const std::shared_ptr<State>& state, const std::string& name);
 
   const std::string name_;
   const std::size_t threadCount_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
-  std::deque<Task> tasks_;
-  std::vector<std::thread> threads_;
-  std::size_t busy_ = 0;
-  bool stopping_ = false;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::vector<std::thread> threads_;  // guarded by state_->mutex
 };
 
 // The global background queue, created on first use.

@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "platform/runtime/Executor.h"
+
+namespace zorvan::platform {
+namespace {
+
+// An object that owns its worker, as the outside clients do: its last reference may go away
+// inside one of its own tasks, which destroys the executor on the thread that runs the task.
+struct Owner {
+  Executor executor{"owner"};
+};
+
+TEST(ExecutorTest, AnOwnerReleasedInsideItsOwnTaskLetsTheThreadFinishSafely) {
+  for (int round = 0; round < 50; ++round) {
+    std::atomic<bool> done{false};
+    auto owner = std::make_shared<Owner>();
+    Executor& executor = owner->executor;
+    executor.post([owner = std::move(owner), &done]() mutable {
+      owner.reset();
+      done = true;
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    ASSERT_TRUE(done);
+  }
+}
+
+}  // namespace
+}  // namespace zorvan::platform
