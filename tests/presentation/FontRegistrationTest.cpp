@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/logging/ZorvanLogger.h"
+#include "platform/graphics/FontFiles.h"
 #include "platform/graphics/FontRegistry.h"
 #include "presentation/fonts/FontLoader.h"
 #include "support/TempDirectory.h"
@@ -28,6 +31,29 @@ TEST_F(FontRegistrationTest, RegistersTheBundlesFontsOnceEach) {
   EXPECT_TRUE(log_->lines().empty());
 
   registerFont("Roboto-Bold", bundle, logger_);
+  EXPECT_EQ(log_->lines(), std::vector<std::string>{kAlreadyRegistered});
+}
+
+TEST_F(FontRegistrationTest, AFontFileIsReadOncePerProcessWhateverTheStartUps) {
+  TempDirectory dir;
+  const std::string original = FakeBundle().path("Roboto-Bold", std::string("ttf")).value_or("");
+  ASSERT_FALSE(original.empty());
+  std::filesystem::copy_file(original, dir / "Roboto-Bold.ttf");
+  auto bundle = std::make_shared<FakeBundle>(dir.path());
+  const std::size_t readsBefore = platform::FontFiles::shared().readCount();
+
+  // Two start-ups of the facade in one process, each with its own loader.
+  for (int startUp = 0; startUp < 2; ++startUp) {
+    SCOPED_TRACE(startUp);
+    platform::FontRegistry::shared().reset();
+    FontLoader loader;
+    loader.preload(bundle, {"Roboto-Bold"});
+    loader.registerFont("Roboto-Bold", *bundle, logger_);
+    EXPECT_TRUE(platform::FontRegistry::shared().isRegistered("Roboto-Bold"));
+    EXPECT_TRUE(platform::FontRegistry::shared().metrics("Roboto-Bold"));
+  }
+  registerFont("Roboto-Bold", *bundle, logger_);  // already registered: logged, still not read again
+  EXPECT_EQ(platform::FontFiles::shared().readCount(), readsBefore + 1);
   EXPECT_EQ(log_->lines(), std::vector<std::string>{kAlreadyRegistered});
 }
 

@@ -8,8 +8,13 @@ FontRegistry& FontRegistry::shared() {
 }
 
 bool FontRegistry::registerGraphicsFont(const GraphicsFont& font, std::string* error) {
+  return registerGraphicsFont(font, nullptr, error);
+}
+
+bool FontRegistry::registerGraphicsFont(const GraphicsFont& font, std::shared_ptr<const FontMetrics> metrics,
+                                        std::string* error) {
   std::lock_guard lock(mutex_);
-  if (!fonts_.emplace(font.postScriptName(), Entry{font, nullptr}).second) {
+  if (!fonts_.emplace(font.postScriptName(), Entry{font, std::move(metrics)}).second) {
     if (error) *error = "a font named " + font.postScriptName() + " is already registered";
     return false;
   }

@@ -18,6 +18,9 @@ class FontRegistry {
 
   // Refused (false, with the reason) when a font of that name is registered already.
   bool registerGraphicsFont(const GraphicsFont& font, std::string* error = nullptr);
+  // The same with the font's metrics read already (off the thread that registers it).
+  bool registerGraphicsFont(const GraphicsFont& font, std::shared_ptr<const FontMetrics> metrics,
+                            std::string* error = nullptr);
   bool isRegistered(const std::string& postScriptName) const;
   std::vector<std::string> registeredNames() const;
   // The metrics of a registered font, read on first use; none for a name not registered.

@@ -63,6 +63,8 @@ void ZorvanSDKInstance::initialize(const std::shared_ptr<ZorvanDelegate>& delega
   }
   auth_->setClientId(*clientId);
   snManager_->setClientId(*clientId);
+  // Read off the main queue while the requests below are under way.
+  fontLoader_.preload(bundle_.get(), {"Roboto-Bold", "Roboto-Regular"});
 
   // Every continuation runs on the main queue, after this command has returned.
   auto weakSelf = weak_from_this();
@@ -103,8 +105,8 @@ void ZorvanSDKInstance::onConfigurationFetched(const std::optional<Error>& error
 
 void ZorvanSDKInstance::onSkinReady(const std::optional<Error>& error) {
   if (error) logger_->verboseError("skinManager error", error);
-  registerFont("Roboto-Bold", *bundle_, *logger_);
-  registerFont("Roboto-Regular", *bundle_, *logger_);
+  fontLoader_.registerFont("Roboto-Bold", *bundle_, *logger_);
+  fontLoader_.registerFont("Roboto-Regular", *bundle_, *logger_);
   auth_->initialized(shared_from_this());
   logger_->verbose("checkToken()");
   auth_->checkToken([weakSelf = weak_from_this()](const std::optional<Error>& tokenError) {
