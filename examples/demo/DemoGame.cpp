@@ -65,7 +65,12 @@ void DemoGame::zorvanOnGetProductsWithResult(const std::optional<std::vector<std
            describe(error));
 }
 
-void DemoGame::zorvanOnRewardedInvite(const std::string& referrer) { hear("zorvanOnRewardedInvite", referrer); }
+void DemoGame::zorvanOnRewardedInvite(const std::string& referrer) {
+  // Every link that opens the game arrives here, a sign-in provider's redirect too: its query may
+  // carry a code or a token, which the game keeps out of its output.
+  const auto query = referrer.find_first_of("?#");
+  hear("zorvanOnRewardedInvite", query == std::string::npos ? referrer : referrer.substr(0, query) + " (query withheld)");
+}
 
 void DemoGame::zorvanOnPurchaseXsollaResult(const std::optional<std::string>& status, const std::optional<Error>& error) {
   hear("zorvanOnPurchaseXsollaResult", "status " + status.value_or("(none)") + ", " + describe(error));

@@ -35,11 +35,14 @@ struct DemoContext {
 };
 
 // The parts of the story, in story order.
+void trackingPromptAtStart(DemoContext& story);  // TrackingPromptScene.cpp
 void licenceAgreementScene(DemoContext& story);  // ProfileScreensScene.cpp
 void signInWithTheOwnAccount(DemoContext& story);  // SignInScenes.cpp
 void profileScene(DemoContext& story);           // ProfileScreensScene.cpp
+void signInWithAProvider(DemoContext& story);    // SignInProviderScene.cpp
 void reviewAndTroubles(DemoContext& story);  // ReviewScene.cpp
 void purchaseScene(DemoContext& story);      // PurchaseScene.cpp
+void webPayScene(DemoContext& story);        // WebPayScene.cpp
 // Before the launch: the game's Firebase file, its remote-notification hook, the publisher's
 // remote configuration. After the start-up: a push message and the A/B values.
 void prepareEngagement(DemoContext& story);  // EngagementScene.cpp

@@ -19,7 +19,6 @@
 #include "core/storage/ZorvanStorageDataProtocol.h"
 #include "emulator/Emulator.h"
 #include "platform/application/OpenURLContext.h"
-#include "platform/application/UserActivity.h"
 #include "platform/application/Application.h"
 #include "platform/application/PropertyList.h"
 #include "platform/defaults/UserDefaults.h"
@@ -54,6 +53,22 @@ class QuietLog : public platform::LogSink {
   std::vector<std::string> lines_;
 };
 
+// A request's address as the story prints it: session and payment tokens travel in some queries.
+std::string withoutSecrets(std::string target) {
+  for (const char* key : {"access_token=", "auth=", "token="}) {
+    for (auto at = target.find(key); at != std::string::npos; at = target.find(key, at)) {
+      if (at > 0 && target[at - 1] != '?' && target[at - 1] != '&') {
+        ++at;
+        continue;
+      }
+      at += std::string(key).size();
+      const auto end = target.find('&', at);
+      target.replace(at, (end == std::string::npos ? target.size() : end) - at, "...");
+    }
+  }
+  return target;
+}
+
 }  // namespace
 
 // "--log" also prints the library's own log lines at the end.
@@ -74,7 +89,7 @@ int main(int argc, char** argv) {
   services.parameters().setParameterSet("demo", Value{{"ZorvanSkinName", "winter"},
                                                       {"ZorvanLicenseAgreementEnabled", false}});
   services.setRequestObserver([](const emulator::Request& request) {
-    say("  services received  " + request.method + " " + request.target);
+    say("  services received  " + request.method + " " + withoutSecrets(request.target));
   });
   setServiceAddresses(ServiceAddresses::fromJson(services.settingsJson()));
   const auto root = std::filesystem::temp_directory_path() / ("zorvan-demo-" + std::to_string(::getpid()));
@@ -90,7 +105,12 @@ int main(int argc, char** argv) {
                    {"ZorvanDevMode", true},
                    {"ZorvanGameAppName", "Demo Quest"},
                    {"ZorvanAppReviewEnabled", true},
+                   // Purchases on the US storefront go through the web pay station.
+                   {"ZorvanBillingXsollaEnabled", true},
                    {"ZorvanPushNotificationEnabled", true},
+                   // Sign-in with VK, whose pages the local services play.
+                   {"VKAppID", emulator::VkProviderService::kAppId},
+                   {"VKClientSecret", "demo-vk-client-secret"},
                    // The demo tells its story on the terminal, so its output is not captured.
                    {"ZorvanLogCollectorEnabled", false}};
   Value appInfo = info;
@@ -117,25 +137,22 @@ int main(int argc, char** argv) {
   platform::RunLoop::main().runUntil([&] { return storage->loadString("locale").has_value(); },
                                      std::chrono::seconds(5));  // the country arrives on its own
   say("  stored country (locale): " + storage->loadString("locale").value_or("(none)"));
+  trackingPromptAtStart(story);
 
   story.step("A friend's invitation link opens the game");
   ZorvanSDK::sceneOpenUrl({{*platform::Url::parse("demo://invite/friend-42"), std::nullopt}});
   pump(std::chrono::milliseconds(50));
-
-  story.step("The web pay station sends the player back with its return link");
-  auto billing = platform::Url::parse(serviceAddresses().billingProd);
-  ZorvanSDK::sceneUserActivity(
-      {platform::kUserActivityTypeBrowsingWeb,
-       platform::Url::parse("https://" + billing->host().value_or("") + "/payment_callback_success?status=done")});
 
   // The story's further parts, each in its own file (Scenes.h), go here in story order.
   analyticsBeforeTheLicence(story);
   licenceAgreementScene(story);
   signInWithTheOwnAccount(story);
   profileScene(story);
+  signInWithAProvider(story);
   analyticsAfterTheLicence(story);
   reviewAndTroubles(story);
   purchaseScene(story);
+  webPayScene(story);
   engagementScene(story);
 
   story.step("The game goes to the background, comes back, and ends");
