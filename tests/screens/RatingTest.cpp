@@ -8,18 +8,14 @@
 #include "core/config/ZorvanJsonDataLoader.h"
 #include "core/logging/ZorvanLogger.h"
 #include "core/settings/ServiceAddresses.h"
-#include "emulator/Emulator.h"
-#include "network/connection/ZorvanConnectionManager.h"
-#include "network/connection/ZorvanHttpConnection.h"
 #include "platform/graphics/HttpImageLoader.h"
 #include "platform/graphics/Screen.h"
-#include "platform/http/CurlHttpClient.h"
-#include "platform/network/Reachability.h"
 #include "presentation/color/ColorFromHex.h"
 #include "screens/rating/FeedbackView.h"
 #include "screens/rating/FinishView.h"
 #include "screens/rating/MainRateView.h"
 #include "support/FakeJsonConfig.h"
+#include "support/LoopbackServices.h"
 #include "support/screens/ScreenRouterFake.h"
 #include "support/ui/FakeBundle.h"
 #include "support/ui/UiFixture.h"
@@ -337,15 +333,10 @@ class SkinnedRatingTest : public FeedbackTest {
  protected:
   void SetUp() override {
     FeedbackTest::SetUp();
-    ASSERT_GT(emulator_.start(), 0);
-    setServiceAddresses(ServiceAddresses::fromJson(emulator_.settingsJson()));
-    platform::setReachabilityOverride(true);
+    ASSERT_TRUE(loopback_.start());
     platform::Screen::main().setScale(2.0);
-    client_ = std::make_shared<platform::CurlHttpClient>();
-    platform::setImageLoader(std::make_shared<platform::HttpImageLoader>(client_));
-    auto connection = std::make_shared<ZorvanHttpConnection>(std::make_shared<ZorvanLogger>(),
-                                                             std::make_shared<ZorvanConnectionManager>(), client_);
-    auto skin = std::make_shared<ZorvanSkinManager>(std::make_shared<ZorvanJsonDataLoader>(connection, bundle_),
+    platform::setImageLoader(std::make_shared<platform::HttpImageLoader>(loopback_.client));
+    auto skin = std::make_shared<ZorvanSkinManager>(std::make_shared<ZorvanJsonDataLoader>(loopback_.connection, bundle_),
                                                     std::make_shared<ZorvanLogger>());
     container_->registerService<ZorvanSkinManager>([skin](Container&) { return skin; });
     bool loaded = false;
@@ -361,12 +352,8 @@ class SkinnedRatingTest : public FeedbackTest {
   }
   void TearDown() override {
     platform::setImageLoader(nullptr);
-    if (client_) client_->shutdown();
-    client_.reset();
-    emulator_.stop();
+    loopback_.stop();
     platform::Screen::main().setScale(1.0);
-    platform::setReachabilityOverride(std::nullopt);
-    setServiceAddresses(std::nullopt);
     FeedbackTest::TearDown();
   }
 
@@ -379,8 +366,7 @@ class SkinnedRatingTest : public FeedbackTest {
     return names;
   }
 
-  emulator::Emulator emulator_;
-  std::shared_ptr<platform::CurlHttpClient> client_;
+  LoopbackServices loopback_;
 };
 
 TEST_F(SkinnedRatingTest, TheRateWindowAndTheFeedbackFormWearTheDownloadedSkin) {

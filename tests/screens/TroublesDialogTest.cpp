@@ -8,17 +8,14 @@
 #include <fstream>
 
 #include "core/config/ZorvanConfig.h"
-#include "core/logging/ZorvanLogger.h"
 #include "core/settings/ServiceAddresses.h"
 #include "emulator/Emulator.h"
-#include "network/connection/ZorvanConnectionManager.h"
-#include "network/connection/ZorvanHttpConnection.h"
-#include "platform/http/CurlHttpClient.h"
 #include "platform/network/Reachability.h"
 #include "platform/ui/Pasteboard.h"
 #include "presentation/RouterFixture.h"
 #include "presentation/color/ColorFromHex.h"
 #include "screens/dialogs/TroublesDialogView.h"
+#include "support/LoopbackServices.h"
 #include "support/TestApplication.h"
 #include "support/ui/UiFixture.h"
 #include "telemetry/logs/ZorvanLogCollector.h"
@@ -193,14 +190,10 @@ class TroublesUploadTest : public TroublesDialogTest {
  protected:
   void SetUp() override {
     TroublesDialogTest::SetUp();
-    ASSERT_GT(emulator_.start(), 0);
-    setServiceAddresses(ServiceAddresses::fromJson(emulator_.settingsJson()));
-    platform::setReachabilityOverride(true);
+    ASSERT_TRUE(loopback_.start());
     app_ = std::make_unique<TestApplication>(Value::object());
-    client_ = std::make_shared<platform::CurlHttpClient>();
-    auto connection = std::make_shared<ZorvanHttpConnection>(std::make_shared<ZorvanLogger>(),
-                                                             std::make_shared<ZorvanConnectionManager>(), client_);
-    container_->registerService<ZorvanHttpConnectionProtocol>([connection](Container&) { return connection; });
+    container_->registerService<ZorvanHttpConnectionProtocol>(
+        [connection = loopback_.connection](Container&) { return connection; });
     container_->registerService<ZorvanConfigProtocol>(
         [config = config_](Container&) { return std::make_shared<ZorvanConfig>(config); });
     container_->registerService<ZorvanApiAuth>([](Container& c) {
@@ -211,12 +204,8 @@ class TroublesUploadTest : public TroublesDialogTest {
     std::filesystem::create_directories(app_->application()->documentsDirectory());
   }
   void TearDown() override {
-    if (client_) client_->shutdown();
-    client_.reset();
-    emulator_.stop();
+    loopback_.stop();
     app_.reset();
-    platform::setReachabilityOverride(std::nullopt);
-    setServiceAddresses(std::nullopt);
     TroublesDialogTest::TearDown();
   }
 
@@ -226,9 +215,9 @@ class TroublesUploadTest : public TroublesDialogTest {
     runUntil([&] { return log_->contains("upload logs"); }, std::chrono::seconds(10));
   }
 
-  emulator::Emulator emulator_;
+  LoopbackServices loopback_;
+  emulator::Emulator& emulator_ = loopback_.emulator;
   std::unique_ptr<TestApplication> app_;
-  std::shared_ptr<platform::CurlHttpClient> client_;
 };
 
 TEST_F(TroublesUploadTest, TheLogGoesUpWithOrWithoutATokenAndOnlySuccessChangesTheButton) {

@@ -7,6 +7,7 @@
 #include "network/connection/ZorvanHttpConnection.h"
 #include "platform/device/FakeDeviceFacts.h"
 #include "platform/http/CurlHttpClient.h"
+#include "support/LoopbackServices.h"
 #include "support/RuntimeFixture.h"
 
 namespace zorvan::testing {
@@ -21,10 +22,11 @@ class EmulatorFixture : public RuntimeFixture {
   // Runs the main queue until the flag is set (or a real-time timeout passes).
   bool waitFor(const bool& flag, platform::Duration timeout = std::chrono::seconds(10));
 
-  emulator::Emulator emulator_;
+  LoopbackServices loopback_;
+  emulator::Emulator& emulator_ = loopback_.emulator;
   std::shared_ptr<platform::FakeDeviceFacts> device_;
-  std::shared_ptr<platform::CurlHttpClient> client_;
-  std::shared_ptr<ZorvanHttpConnection> connection_;
+  std::shared_ptr<platform::CurlHttpClient>& client_ = loopback_.client;
+  std::shared_ptr<ZorvanHttpConnection>& connection_ = loopback_.connection;
 };
 
 }  // namespace zorvan::testing

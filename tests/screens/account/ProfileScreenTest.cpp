@@ -10,14 +10,10 @@
 #include <fstream>
 
 #include "core/config/ZorvanConfig.h"
-#include "core/settings/ServiceAddresses.h"
 #include "emulator/Emulator.h"
-#include "network/connection/ZorvanConnectionManager.h"
-#include "network/connection/ZorvanHttpConnection.h"
 #include "platform/device/FakeDeviceFacts.h"
-#include "platform/http/CurlHttpClient.h"
-#include "platform/network/Reachability.h"
 #include "support/TestApplication.h"
+#include "support/LoopbackServices.h"
 #include "screens/account/AccountScreenFixture.h"
 #include "screens/account/Profile.h"
 #include "screens/account/ProfileView.h"
@@ -397,32 +393,23 @@ class ProfileSupportUploadTest : public ProfileScreenTest {
  protected:
   void SetUp() override {
     ProfileScreenTest::SetUp();
-    ASSERT_GT(emulator_.start(), 0);
-    setServiceAddresses(ServiceAddresses::fromJson(emulator_.settingsJson()));
-    platform::setReachabilityOverride(true);
+    ASSERT_TRUE(loopback_.start());
     app_ = std::make_unique<TestApplication>(Value::object());
-    client_ = std::make_shared<platform::CurlHttpClient>();
-    auto connection = std::make_shared<ZorvanHttpConnection>(std::make_shared<ZorvanLogger>(),
-                                                             std::make_shared<ZorvanConnectionManager>(), client_);
-    container_->registerService<ZorvanApiAuth>([connection, config = config_](Container&) {
+    container_->registerService<ZorvanApiAuth>([connection = loopback_.connection, config = config_](Container&) {
       return std::make_shared<ZorvanApiAuth>(std::make_shared<ZorvanConfig>(config), connection);
     });
     container_->registerService<ZorvanLogRedirector>([](Container&) { return std::make_shared<ZorvanLogRedirector>(); });
     std::filesystem::create_directories(app_->application()->documentsDirectory());
   }
   void TearDown() override {
-    if (client_) client_->shutdown();
-    client_.reset();
-    emulator_.stop();
+    loopback_.stop();
     app_.reset();
-    platform::setReachabilityOverride(std::nullopt);
-    setServiceAddresses(std::nullopt);
     ProfileScreenTest::TearDown();
   }
 
-  emulator::Emulator emulator_;
+  LoopbackServices loopback_;
+  emulator::Emulator& emulator_ = loopback_.emulator;
   std::unique_ptr<TestApplication> app_;
-  std::shared_ptr<platform::CurlHttpClient> client_;
 };
 
 TEST_F(ProfileSupportUploadTest, TheCapturedLogReachesTheAccountServiceAsThePlayer) {

@@ -13,22 +13,10 @@ Response failure(int status, const std::string& message) {
   return Response::json(Json{{"error", "Event request failed (" + message + ")"}}, status);
 }
 
-// The fields of a form body or query as an object of decoded texts (the first of each name).
-Json adjustFormFields(const std::string& form) {
-  Request parsed;
-  parsed.query = form;
+// The fields of a form body or query as the service keeps them: an object of decoded texts.
+Json formObject(const std::string& form) {
   Json out = Json::object();
-  std::size_t start = 0;
-  while (start < form.size()) {
-    auto end = form.find('&', start);
-    if (end == std::string::npos) end = form.size();
-    const std::string item = form.substr(start, end - start);
-    const std::string name = item.substr(0, item.find('='));
-    if (!name.empty() && !out.contains(name)) {
-      if (auto value = parsed.queryItem(name)) out[name] = *value;
-    }
-    start = end + 1;
-  }
+  for (auto& [name, value] : formFields(form)) out[name] = std::move(value);
   return out;
 }
 
@@ -46,7 +34,7 @@ std::optional<std::int64_t> integer(const std::string& text) {
 
 void AdjustService::mount(Routes& routes) {
   routes.add("POST", "/adjust/app/session", [this](const Request& request) {
-    Json form = adjustFormFields(request.body);
+    Json form = formObject(request.body);
     if (field(form, "s2s") != "1") return failure(400, "Bad event state");
     if (field(form, "app_token") != kAppToken) return failure(404, "App token not found");
     const std::string device = field(form, "idfv");
@@ -63,7 +51,7 @@ void AdjustService::mount(Routes& routes) {
   });
 
   routes.add("GET", "/adjust/app/attribution", [this](const Request& request) {
-    Json query = adjustFormFields(request.query);
+    Json query = formObject(request.query);
     if (field(query, "app_token") != kAppToken) return failure(404, "App token not found");
     const std::string device = field(query, "idfv");
     std::lock_guard lock(mutex_);
@@ -75,7 +63,7 @@ void AdjustService::mount(Routes& routes) {
   });
 
   routes.add("POST", "/adjust/s2s/event", [this](const Request& request) {
-    Json form = adjustFormFields(request.body);
+    Json form = formObject(request.body);
     if (field(form, "s2s") != "1") return failure(400, "Bad event state");
     if (field(form, "app_token").size() != 12) return failure(400, "Invalid app token");
     if (field(form, "app_token") != kAppToken) return failure(404, "App token not found");
