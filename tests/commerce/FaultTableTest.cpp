@@ -52,6 +52,9 @@ class FaultTableTest : public CommerceFixture {
         {"malformed answer", billing(Fault::malformedBody()), ours, 23, false, 1},
         {"answer without transaction_id", billing(Fault::answer(200, R"({"id":5})")), ours, 23, false, 1},
         {"connection reset", billing(Fault::droppedConnection()), ours, -1, false, 1},
+        {"credited, answer lost (reset)", billing(Fault::afterService(Fault::droppedConnection())), ours, -1, false,
+         1},
+        {"credited, then 5xx", billing(Fault::afterService(Fault::error(503, 503, "busy"))), ours, 503, false, 1},
         {"offline", [](CommerceFixture&, emulator::Emulator&) { platform::setReachabilityOverride(false); }, ours, 9,
          false, 1},
         {"no receipt", [](CommerceFixture&, emulator::Emulator& e) { e.store().setReceiptWithheld(true); }, ours, 23,
@@ -67,6 +70,13 @@ class FaultTableTest : public CommerceFixture {
     emulator_->store().setReceiptWithheld(false);
     emulator_->store().setForgedReceipts(false);
     platform::setReachabilityOverride(std::nullopt);
+  }
+
+  std::optional<std::int64_t> serviceTransactionId(const std::string& storeTransaction) const {
+    for (const auto& t : emulator_->billing().transactions()) {
+      if (t.storeTransactionId == storeTransaction) return t.id;
+    }
+    return std::nullopt;
   }
 };
 
@@ -98,6 +108,9 @@ TEST_F(FaultTableTest, NoPaidPurchaseIsLostAndNoneIsCreditedTwice) {
       auto again = commerceGame_->purchases().at(1);
       ASSERT_FALSE(again.error) << again.error->localizedDescription();
       EXPECT_EQ(again.purchase->appStoreTransaction()->transactionIdentifier, storeTransaction);
+      // The service's own id for that store transaction, whether this answer credited it or
+      // repeated a lost one.
+      EXPECT_EQ(again.purchase->transactionId(), serviceTransactionId(storeTransaction));
     }
     settle();
     EXPECT_TRUE(queue()->transactions().empty());

@@ -3,8 +3,10 @@
 #include <zorvan/ZorvanSDK.h>
 
 #include "commerce/CommerceFixture.h"
+#include "commerce/billing/ZorvanBilling.h"
 #include "platform/device/Locale.h"
 #include "platform/files/FileSystem.h"
+#include "platform/store/StoreBackend.h"
 #include "platform/store/StoreTypes.h"
 #include "platform/text/Base64.h"
 
@@ -69,6 +71,7 @@ TEST_F(PurchaseTest, APurchaseIsConfirmedFinishedReportedThenCountedAsCommerce) 
   EXPECT_EQ(result.purchase->getToken(), token);
   EXPECT_EQ(confirmed.body["token"], token);
   EXPECT_EQ(confirmed.body["productId"], "gems_500");
+  EXPECT_EQ(confirmed.body["store_transaction_id"], lastStoreTransaction());
   EXPECT_EQ(confirmed.body["packageName"], "com.example.demo");
   EXPECT_EQ(confirmed.body["server_id"], "7");
   EXPECT_EQ(confirmed.body["level"], 3);
@@ -129,6 +132,39 @@ TEST_F(PurchaseTest, RestoreReportsStoredServerIdsAndZeroForPurchasesOfAnotherIn
   ZorvanSDK::restoreProducts();
   ASSERT_TRUE(runUntil([&] { return timeline_->contains("game.zorvanOnGetProductsWithResult error 7"); }));
   EXPECT_EQ(commerceGame_->productsError()->domain(), platform::store::StoreError::kDomain);
+}
+
+TEST_F(PurchaseTest, ARestoreWithoutTransactionIdIsConfirmedByTheServiceWithoutASecondCredit) {
+  startGame();
+  ZorvanSDK::purchaseProduct(product("no_ads"), "1", std::nullopt);
+  ASSERT_TRUE(waitForPurchaseResults(1));
+  settle();
+  const auto serverId = commerceGame_->purchases().at(0).purchase->transactionId();
+  const std::string storeTransaction = lastStoreTransaction();
+
+  // The store restored the purchase without naming a transaction: the service finds it in the
+  // receipt, credited already, and answers with its id again.
+  auto restored = std::make_shared<platform::store::PaymentTransaction>();
+  restored->localIdentifier = "restored-without-id";
+  restored->payment.productIdentifier = "no_ads";
+  restored->state = platform::store::TransactionState::restored;
+  auto billing = container_->resolve<ZorvanBilling>();
+  platform::store::storeExecutor().post([billing, restored] { billing->paymentQueueUpdatedTransactions({restored}); });
+  ASSERT_TRUE(waitForPurchaseResults(2));
+  settle();
+
+  auto result = commerceGame_->purchases().at(1);
+  ASSERT_FALSE(result.error) << result.error->localizedDescription();
+  EXPECT_EQ(result.purchase->transactionId(), serverId);
+  EXPECT_EQ(emulator_->billing().credits(storeTransaction), 1);
+  EXPECT_EQ(emulator_->billing().transactions().size(), 1u);
+  std::optional<Value> restore;
+  for (const auto& r : emulator_->requests()) {
+    if (r.path == "/billing-dev/transactions/restore") restore = r.json();
+  }
+  ASSERT_TRUE(restore);
+  EXPECT_EQ((*restore)["user_id"], "0");  // nobody is signed in
+  EXPECT_EQ(timeline_->count("analytics commerceEvents"), 2);
 }
 
 TEST_F(PurchaseTest, BeforeTheLaunchHookProductsRestoresAndPurchasesAreRefusedWithCode7) {

@@ -137,17 +137,36 @@ TEST_F(EmulatorTest, BillingCreditsStorePurchasesOfSignedReceiptsAndChecksTheOrd
   store.purchase("com.game", "gems");
   const std::string receipt = platform::base64Encode(store.purchase("com.game", "gems"));
   const auto purchases = store.purchases();
-  const Value purchase{{"productId", "gems"}, {"packageName", "com.game"}, {"token", receipt}, {"is_test", true}};
+  auto confirmation = [&](const std::string& storeTransaction) {
+    return Value{{"productId", "gems"}, {"packageName", "com.game"}, {"token", receipt}, {"is_test", true},
+                 {"store_transaction_id", storeTransaction}};
+  };
 
-  // Each confirmation credits the newest purchase of the product not credited yet.
-  auto first = call("POST", "/billing/transactions", std::nullopt, purchase);
-  auto second = call("POST", "/billing-dev/transactions", std::nullopt, purchase);
+  // A confirmation credits the purchase it names, once; a repeat (its answer was lost) gets the
+  // same answer again and credits nothing.
+  auto first = call("POST", "/billing/transactions", std::nullopt, confirmation(purchases[0].transactionId));
+  auto second = call("POST", "/billing-dev/transactions", std::nullopt, confirmation(purchases[1].transactionId));
+  auto repeat = call("POST", "/billing/transactions", std::nullopt, confirmation(purchases[0].transactionId));
   EXPECT_NE(first.number("transaction_id"), second.number("transaction_id"));
-  EXPECT_EQ(emulator_.billing().credits(purchases[1].transactionId), 1);
+  EXPECT_EQ(repeat.number("transaction_id"), first.number("transaction_id"));
   EXPECT_EQ(emulator_.billing().credits(purchases[0].transactionId), 1);
-  // A third confirmation of the same receipt credits again, and the count shows it.
-  call("POST", "/billing/transactions", std::nullopt, purchase);
-  EXPECT_EQ(emulator_.billing().credits(purchases[1].transactionId), 2);
+  EXPECT_EQ(emulator_.billing().credits(purchases[1].transactionId), 1);
+  EXPECT_EQ(emulator_.billing().transactions().front().repeats, 1);
+  // A purchase the receipt does not list is refused.
+  EXPECT_EQ(call("POST", "/billing/transactions", std::nullopt, confirmation("1999999999")).code(), 21004);
+
+  // A restore names no store transaction: with every purchase of the product in the receipt
+  // credited it repeats the newest one's answer; a purchase nothing credited is credited once.
+  const Value restore{{"productId", "gems"}, {"packageName", "com.game"}, {"token", receipt}, {"user_id", "42"}};
+  EXPECT_EQ(call("POST", "/billing/transactions/restore", std::nullopt, restore).number("transaction_id"),
+            second.number("transaction_id"));
+  Value restoreLater = restore;
+  restoreLater["token"] = platform::base64Encode(store.purchase("com.game", "gems"));
+  const auto restored = call("POST", "/billing/transactions/restore", std::nullopt, restoreLater).number("transaction_id");
+  EXPECT_EQ(call("POST", "/billing/transactions/restore", std::nullopt, restoreLater).number("transaction_id"), restored);
+  for (const auto& p : store.purchases()) EXPECT_EQ(emulator_.billing().credits(p.transactionId), 1);
+  EXPECT_EQ(emulator_.billing().transactions().size(), 3u);
+  EXPECT_TRUE(emulator_.billing().transactions().back().restored);
   EXPECT_EQ(call("GET", "/billing/transactions/" + std::to_string(first.number("transaction_id"))).text("token"), receipt);
   EXPECT_EQ(call("GET", "/billing/transactions/5").code(), 404);
 
@@ -203,8 +222,12 @@ TEST_F(EmulatorTest, SmallServicesAndFaults) {
   emulator_.setFault("/monitoring/events", Fault::error(500, 2, "down"));
   EXPECT_EQ(call("POST", "/monitoring/events", std::nullopt, Value{{"event_type", "e"}}).code(), 2);
   EXPECT_EQ(emulator_.monitoring().events().size(), 1u);  // the service did not run
+  // The service ran, and its answer was lost to the fault.
+  emulator_.setFault("/monitoring/events", Fault::afterService(Fault::error(500, 2, "down")));
+  EXPECT_EQ(call("POST", "/monitoring/events", std::nullopt, Value{{"event_type", "e"}}).code(), 2);
+  EXPECT_EQ(emulator_.monitoring().events().size(), 2u);
 
-  EXPECT_EQ(emulator_.requests().size(), 10u);  // every request is recorded, failures included
+  EXPECT_EQ(emulator_.requests().size(), 11u);  // every request is recorded, failures included
 }
 
 TEST_F(EmulatorTest, PayStationPageSendsThePlayerBackToTheBillingHostWithTheOutcome) {

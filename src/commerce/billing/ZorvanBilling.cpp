@@ -211,12 +211,7 @@ void ZorvanBilling::paymentQueueUpdatedTransactions(const std::vector<Transactio
                                                          original);
         finish(transaction);
         reportPurchase(purchase, std::nullopt);
-        CommerceEvents events;
-        {
-          std::lock_guard lock(mutex_);
-          events = commerceEvents_;
-        }
-        if (events) events(purchase);
+        runCommerceEvents(purchase);
         break;
       }
       case TransactionState::failed:
@@ -246,7 +241,7 @@ void ZorvanBilling::endConfirmation(const TransactionPtr& transaction) {
   confirming_.erase(transaction->localIdentifier);
 }
 
-void ZorvanBilling::purchasedTransaction(const TransactionPtr& transaction) {
+void ZorvanBilling::confirmWithService(const TransactionPtr& transaction, const ConfirmationRequest& makeRequest) {
   if (!beginConfirmation(transaction)) return;
   auto token = receiptToken();
   if (!token) {
@@ -255,11 +250,7 @@ void ZorvanBilling::purchasedTransaction(const TransactionPtr& transaction) {
     reportPurchase(nullptr, Error::make(23));
     return;
   }
-  analytics_->trackEvent("sdk_purchase_start", Value{{"purchase_token", *token}});
-  const std::string productId = transaction->payment.productIdentifier;
-  Value properties = storageData_->loadDictionary(productId).value_or(Value::object());
-  if (!properties.is_object()) properties = Value::object();
-  auto request = apiBilling_->submitPurchase(productId, bundleIdentifier(), *token, properties);
+  auto request = makeRequest(*token);
   auto typed = std::dynamic_pointer_cast<ZorvanRequest>(request);
   request->execute([weakSelf = weak_from_this(), typed, transaction](const std::shared_ptr<ZorvanModel>& model,
                                                                      const std::optional<Error>& error) {
@@ -270,25 +261,34 @@ void ZorvanBilling::purchasedTransaction(const TransactionPtr& transaction) {
   });
 }
 
-void ZorvanBilling::restoreViaServer(const TransactionPtr& transaction) {
-  if (!beginConfirmation(transaction)) return;
-  auto token = receiptToken();
-  if (!token) {
-    endConfirmation(transaction);
-    reportPurchase(nullptr, Error::make(23));
-    return;
-  }
-  auto account = auth_->getAccount();
-  auto request = apiBilling_->restorePurchase(*token, account ? account->userGameId() : 0, bundleIdentifier(),
-                                              transaction->payment.productIdentifier);
-  auto typed = std::dynamic_pointer_cast<ZorvanRequest>(request);
-  request->execute([weakSelf = weak_from_this(), typed, transaction](const std::shared_ptr<ZorvanModel>& model,
-                                                                     const std::optional<Error>& error) {
-    auto self = weakSelf.lock();
-    if (!self) return;
-    const bool complete = typed ? typed->parsedCompletely().value_or(false) : model != nullptr;
-    self->submitCallback(model, complete, error, transaction);
+void ZorvanBilling::purchasedTransaction(const TransactionPtr& transaction) {
+  confirmWithService(transaction, [&](const std::string& token) {
+    analytics_->trackEvent("sdk_purchase_start", Value{{"purchase_token", token}});
+    const std::string productId = transaction->payment.productIdentifier;
+    Value properties = storageData_->loadDictionary(productId).value_or(Value::object());
+    if (!properties.is_object()) properties = Value::object();
+    // The receipt lists every purchase of the product: naming this one lets the service tell a
+    // repeat whose answer was lost from another purchase, so that it credits each once.
+    if (transaction->transactionIdentifier) properties["store_transaction_id"] = *transaction->transactionIdentifier;
+    return apiBilling_->submitPurchase(productId, bundleIdentifier(), token, properties);
   });
+}
+
+void ZorvanBilling::restoreViaServer(const TransactionPtr& transaction) {
+  confirmWithService(transaction, [&](const std::string& token) {
+    auto account = auth_->getAccount();
+    return apiBilling_->restorePurchase(token, account ? account->userGameId() : 0, bundleIdentifier(),
+                                        transaction->payment.productIdentifier);
+  });
+}
+
+void ZorvanBilling::runCommerceEvents(const std::shared_ptr<ZorvanPurchase>& purchase) {
+  CommerceEvents events;
+  {
+    std::lock_guard lock(mutex_);
+    events = commerceEvents_;
+  }
+  if (events) events(purchase);
 }
 
 void ZorvanBilling::submitCallback(const std::shared_ptr<ZorvanModel>& model, bool answerComplete,
@@ -309,13 +309,7 @@ void ZorvanBilling::submitCallback(const std::shared_ptr<ZorvanModel>& model, bo
   if (purchase || isPermanentRefusal(*error)) finish(transaction);
   endConfirmation(transaction);
   reportPurchase(purchase, error);
-  if (!purchase) return;
-  CommerceEvents events;
-  {
-    std::lock_guard lock(mutex_);
-    events = commerceEvents_;
-  }
-  if (events) events(purchase);
+  if (purchase) runCommerceEvents(purchase);
 }
 
 }  // namespace zorvan

@@ -74,6 +74,11 @@ class ZorvanBilling : public platform::store::TransactionObserver,
  private:
   using TransactionPtr = platform::store::TransactionPtr;
 
+  using ConfirmationRequest = std::function<std::shared_ptr<ZorvanRequestProtocol>(const std::string& receiptToken)>;
+
+  // Sends the transaction's receipt to the billing service in the request made from it, once
+  // while a confirmation of it is under way; the answer goes to submitCallback.
+  void confirmWithService(const TransactionPtr& transaction, const ConfirmationRequest& makeRequest);
   void purchasedTransaction(const TransactionPtr& transaction);
   void restoreViaServer(const TransactionPtr& transaction);
   void submitCallback(const std::shared_ptr<ZorvanModel>& model, bool answerComplete, std::optional<Error> error,
@@ -81,6 +86,7 @@ class ZorvanBilling : public platform::store::TransactionObserver,
   std::optional<std::string> receiptToken() const;
   void finish(const TransactionPtr& transaction);
   void reportPurchase(const std::shared_ptr<ZorvanPurchase>& purchase, const std::optional<Error>& error);
+  void runCommerceEvents(const std::shared_ptr<ZorvanPurchase>& purchase);
   void reportProducts(const std::optional<std::vector<std::shared_ptr<ZorvanProduct>>>& products,
                       const std::optional<Error>& error);
   // Runs the confirmation of a transaction once while one is under way.

@@ -37,8 +37,15 @@ std::variant<StoreService::ReceiptContent, Response> BillingService::receiptOf(c
 }
 
 const StoreService::Purchase* BillingService::chooseLocked(const StoreService::ReceiptContent& receipt,
-                                                           const std::string& productId) const {
-  // The newest purchase of the product not credited yet; when all were, the newest one again.
+                                                           const std::string& productId,
+                                                           const std::optional<std::string>& storeTransactionId) const {
+  if (storeTransactionId) {
+    for (const auto& p : receipt.purchases) {
+      if (p.productId == productId && p.transactionId == *storeTransactionId) return &p;
+    }
+    return nullptr;
+  }
+  // Unnamed: the newest purchase of the product not credited yet; when all were, the newest one.
   const StoreService::Purchase* newest = nullptr;
   const StoreService::Purchase* newestFresh = nullptr;
   for (const auto& p : receipt.purchases) {
@@ -62,41 +69,34 @@ BillingService::Transaction& BillingService::transactionOfLocked(const StoreServ
   return transactions_.back();
 }
 
-Response BillingService::submit(const Request& request) {
+Response BillingService::submit(const Request& request) { return confirm(request, false); }
+
+Response BillingService::restore(const Request& request) { return confirm(request, true); }
+
+Response BillingService::confirm(const Request& request, bool restore) {
   auto body = request.json();
   if (!body || !body->is_object()) return badRequest("the body is no JSON object");
+  if (restore && !textField(*body, "user_id")) return badRequest("token and user_id are required");
   auto receipt = receiptOf(*body);
   if (auto* refusal = std::get_if<Response>(&receipt)) return *refusal;
   std::lock_guard lock(mutex_);
-  const auto* chosen = chooseLocked(std::get<StoreService::ReceiptContent>(receipt), *textField(*body, "productId"));
-  if (!chosen) return Response::error(400, kNoSuchPurchase, "the receipt holds no purchase of the product");
-  const StoreService::Purchase& purchase = *chosen;
-  Transaction& t = transactionOfLocked(purchase);
+  const auto* chosen = chooseLocked(std::get<StoreService::ReceiptContent>(receipt), *textField(*body, "productId"),
+                                    textField(*body, "store_transaction_id"));
+  if (!chosen) return Response::error(400, kNoSuchPurchase, "the receipt holds no such purchase of the product");
+  Transaction& t = transactionOfLocked(*chosen);
+  int& credited = credits_[chosen->transactionId];
+  if (credited > 0) {
+    // A repeat of a request whose answer was lost: that answer again, and no credit.
+    ++t.repeats;
+    return Response::json(Json{{"transaction_id", t.id}});
+  }
+  ++credited;
   t.packageName = textField(*body, "packageName").value_or("");
   t.token = textField(*body, "token").value_or("");
   auto isTest = body->find("is_test");
-  t.isTest = isTest != body->end() && isTest->is_boolean() && isTest->get<bool>();
+  t.isTest = !restore && isTest != body->end() && isTest->is_boolean() && isTest->get<bool>();
+  t.restored = restore;
   t.body = *body;
-  ++credits_[purchase.transactionId];
-  return Response::json(Json{{"transaction_id", t.id}});
-}
-
-Response BillingService::restore(const Request& request) {
-  auto body = request.json();
-  if (!body || !body->is_object()) return badRequest("the body is no JSON object");
-  if (!textField(*body, "user_id")) return badRequest("token and user_id are required");
-  auto receipt = receiptOf(*body);
-  if (auto* refusal = std::get_if<Response>(&receipt)) return *refusal;
-  std::lock_guard lock(mutex_);
-  const auto* chosen = chooseLocked(std::get<StoreService::ReceiptContent>(receipt), *textField(*body, "productId"));
-  if (!chosen) return Response::error(400, kNoSuchPurchase, "the receipt holds no purchase of the product");
-  const StoreService::Purchase& purchase = *chosen;
-  Transaction& t = transactionOfLocked(purchase);
-  t.packageName = textField(*body, "packageName").value_or(t.packageName);
-  t.token = textField(*body, "token").value_or("");
-  t.restored = true;
-  t.body = *body;
-  if (credits_[purchase.transactionId] == 0) credits_[purchase.transactionId] = 1;
   return Response::json(Json{{"transaction_id", t.id}});
 }
 

@@ -89,6 +89,8 @@ struct Emulator::State {
 
     auto fault = takeFault(request.path);
     if (fault) wait(fault->delay);
+    // What the service answered is lost to the fault below.
+    if (fault && fault->serviceRunsFirst) answer(request, std::nullopt);
     if (fault && fault->resetConnection) {
       // The headers promise a body that never comes: the client sees the connection drop.
       out.set_content_provider(64, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });

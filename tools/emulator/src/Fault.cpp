@@ -35,4 +35,9 @@ Fault Fault::droppedConnection() {
   return f;
 }
 
+Fault Fault::afterService(Fault fault) {
+  fault.serviceRunsFirst = true;
+  return fault;
+}
+
 }  // namespace zorvan::emulator

@@ -16,6 +16,7 @@ struct Fault {
   std::optional<std::string> body;
   std::optional<std::string> contentType;
   bool resetConnection = false;  // sends the headers, then drops the connection mid-answer
+  bool serviceRunsFirst = false; // the service handles the request (and keeps what it did) first
   int times = -1;                // how many requests it applies to; -1 for all
 
   static Fault delayed(std::chrono::milliseconds delay);
@@ -27,6 +28,9 @@ struct Fault {
   static Fault malformedBody();
   static Fault wrongContentType(std::string contentType);
   static Fault droppedConnection();
+  // The service does its work, then the answer is lost to the given fault (a dropped connection or
+  // a status): the client cannot tell that the request went through.
+  static Fault afterService(Fault fault);
 };
 
 }  // namespace zorvan::emulator
