@@ -1,11 +1,15 @@
-// A typed configuration lookup against a plain map lookup of the same value.
+// A typed configuration lookup as a service calls it on the game's thread, against a
+// std::unordered_map lookup of the same value, with 10, 1,000 and 100,000 keys in the stored
+// parameter set, for a key that is there and for one that is nowhere (every spelling in every
+// source). The mean is the benchmark's time; p50_ns and p99_ns time calls one by one.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <unordered_map>
 
+#include "CallTimes.h"
 #include "core/config/ZorvanBundle.h"
 #include "core/config/ZorvanJsonConfig.h"
 #include "core/container/Container.h"
@@ -21,19 +25,19 @@ namespace {
 
 using namespace zorvan;
 
-// A parameter set and a property list of realistic size.
-Value parameterSet() {
+Value parameterSet(std::int64_t keys) {
   Value set = Value::object();
-  for (int i = 0; i < 40; ++i) set["ZorvanParameter" + std::to_string(i)] = i;
+  for (std::int64_t i = 0; i + 1 < keys; ++i) set["ZorvanParameter" + std::to_string(i)] = i;
   set["ZorvanLevelCap"] = 60;
   return set;
 }
 
 struct Setup {
   std::string root;
+  std::shared_ptr<platform::SqliteUserDefaults> defaults;
   std::shared_ptr<ZorvanJsonConfig> config;
 
-  Setup() {
+  explicit Setup(std::int64_t keys) {
     std::string pattern = (std::filesystem::temp_directory_path() / "zorvan-bench-XXXXXX").string();
     root = mkdtemp(pattern.data());
     Value info = {{"CFBundleIdentifier", "com.example.bench"}, {"ZorvanClientId", "bench"}};
@@ -41,13 +45,13 @@ struct Setup {
     std::filesystem::create_directories(root + "/app");
     std::ofstream(root + "/app/Info.plist") << *platform::serializePropertyList(info, platform::PropertyListFormat::xml);
     auto application = std::make_shared<platform::Application>(root + "/app", root + "/data");
-    auto defaults = platform::SqliteUserDefaults::open(application->dataDirectory() + "/UserDefaults.sqlite").defaults;
-    defaults->set(ZorvanJsonConfig::kParameterSetKey, parameterSet());
+    defaults = platform::SqliteUserDefaults::open(application->dataDirectory() + "/UserDefaults.sqlite").defaults;
+    defaults->set(ZorvanJsonConfig::kParameterSetKey, parameterSet(keys));
 
     auto container = std::make_shared<Container>();
     container->registerService<ZorvanConfigFirebaseProtocol>(
         [](Container&) { return std::make_shared<ZorvanConfigFirebase>(); });
-    container->registerService<ZorvanStorageDataProtocol>([defaults](Container&) {
+    container->registerService<ZorvanStorageDataProtocol>([this](Container&) {
       return std::make_shared<ZorvanStorageData>(defaults, std::make_shared<platform::FakeSecureStore>());
     });
     container->registerService<ZorvanBundleProtocol>(
@@ -58,35 +62,39 @@ struct Setup {
   ~Setup() {
     config.reset();
     Container::setShared(nullptr);
+    defaults->close();
     std::filesystem::remove_all(root);
   }
 };
 
-void BM_PlainMapLookup(benchmark::State& state) {
-  const Value set = parameterSet();
-  std::map<std::string, Value> map;
+void BM_UnorderedMapLookup(benchmark::State& state) {
+  const Value set = parameterSet(state.range(0));
+  std::unordered_map<std::string, Value> map;
   for (const auto& [key, value] : set.items()) map.emplace(key, value);
-  for (auto _ : state) {
-    auto it = map.find("ZorvanLevelCap");
+  const std::string key = state.range(1) ? "ZorvanLevelCap" : "ZorvanNotConfigured";
+  timeEachCall(state, [&] {
+    auto it = map.find(key);
     std::int64_t level = it != map.end() && it->second.is_number() ? it->second.get<std::int64_t>() : 0;
     benchmark::DoNotOptimize(level);
-  }
+  });
 }
-BENCHMARK(BM_PlainMapLookup);
 
-// The key is in the stored parameter set under its full name: one single-key lookup.
+// getInteger as a service calls it; argument 1: the key is there (1) or nowhere (0).
 void BM_TypedConfigLookup(benchmark::State& state) {
-  Setup setup;
-  for (auto _ : state) benchmark::DoNotOptimize(setup.config->getInteger("ZorvanLevelCap", 0));
+  Setup setup(state.range(0));
+  const std::string key = state.range(1) ? "ZorvanLevelCap" : "ZorvanNotConfigured";
+  timeEachCall(state, [&] { benchmark::DoNotOptimize(setup.config->getInteger(key, 0)); });
 }
-BENCHMARK(BM_TypedConfigLookup);
 
-// A missing key: every spelling is tried in every source before the default.
-void BM_TypedConfigLookupMissing(benchmark::State& state) {
-  Setup setup;
-  for (auto _ : state) benchmark::DoNotOptimize(setup.config->getInteger("ZorvanNotConfigured", 0));
+void keyCounts(benchmark::internal::Benchmark* b) {
+  for (std::int64_t keys : {10, 1000, 100000}) {
+    for (std::int64_t present : {1, 0}) b->Args({keys, present});
+  }
+  b->ArgNames({"keys", "present"});
 }
-BENCHMARK(BM_TypedConfigLookupMissing);
+
+BENCHMARK(BM_UnorderedMapLookup)->Apply(keyCounts);
+BENCHMARK(BM_TypedConfigLookup)->Apply(keyCounts);
 
 }  // namespace
 

@@ -1,9 +1,19 @@
-// One request through the library (ZorvanRequest -> ZorvanHttpConnection -> libcurl worker ->
-// main queue -> model) against a raw libcurl easy request to the same emulator endpoint. The
-// argument is the service's answer time in milliseconds: 0 is bare loopback, where the two
-// thread hand-offs of the library weigh most; 5 stands for a fast real service.
+// Requests through the library (ZorvanRequest -> ZorvanHttpConnection -> libcurl worker -> main
+// queue -> model) against raw libcurl to the same emulator endpoint, run in turns so that a busy
+// machine slows both alike: one at a time (the argument is the service's answer time in
+// milliseconds: 0 is bare loopback, where the library's thread hand-offs weigh most), and 1 to
+// 1,000 in flight at once (raw: one multi handle with the library's connection caps). Also the
+// caller's cost of execute() alone.
+//
+// As a game sees it: the service addresses name the machine by its host name (see GameWorld.h),
+// and the default log sink writes every line to standard error, redirected into a file.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+
+#include <cstdio>
+
+#include "CallTimes.h"
+#include "GameWorld.h"
 
 #include <zorvan/ZorvanModelAccount.h>
 #include <zorvan/ZorvanVersion.h>
@@ -23,6 +33,7 @@ namespace {
 using namespace zorvan;
 
 emulator::Emulator* gEmulator = nullptr;
+std::string gHost;
 std::string gToken;
 const std::string kPath = "/account/api/auth/user_game";
 
@@ -30,11 +41,6 @@ void setAnswerTime(const benchmark::State& state) {
   gEmulator->clearFaults();
   if (state.range(0) > 0) gEmulator->setFault(kPath, emulator::Fault::delayed(std::chrono::milliseconds(state.range(0))));
 }
-
-class DiscardLogSink final : public platform::LogSink {
- public:
-  void write(platform::LogLevel, std::string_view) override {}
-};
 
 class ProductionMode final : public ZorvanConfigProtocol {
  public:
@@ -49,7 +55,7 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
 // The same GET with the same headers on one kept-alive easy handle, answered on this thread.
 class RawRequest {
  public:
-  RawRequest() : url_(gEmulator->baseUrl() + kPath + "?") {
+  RawRequest() : url_(bench::replaced(gEmulator->baseUrl(), "127.0.0.1", gHost) + kPath + "?") {
     headers_ = curl_slist_append(headers_, (std::string("SDK-Version: ") + kZorvanSdkVersion).c_str());
     headers_ = curl_slist_append(headers_, ("Authorization: Bearer " + gToken).c_str());
     curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
@@ -65,6 +71,7 @@ class RawRequest {
     body_.clear();
     return curl_easy_perform(easy_) == CURLE_OK && !body_.empty();
   }
+  CURL* handle() { return easy_; }
 
  private:
   std::string url_;
@@ -85,6 +92,7 @@ class LibraryRequest {
     platform::RunLoop::main().attachCurrentThread();
   }
   ~LibraryRequest() { client_->shutdown(); }
+  ZorvanApiAuth& auth() { return auth_; }
   bool run() {
     bool done = false;
     std::int64_t userGameId = 0;
@@ -104,13 +112,66 @@ class LibraryRequest {
   ZorvanToken token_;
 };
 
-template <class Request>
-void BM_RoundTrip(benchmark::State& state) {
-  Request request;
-  setAnswerTime(state);
+// The caller's cost of execute() alone (the answer is awaited outside the timing).
+void BM_ExecuteCallerCost(benchmark::State& state) {
+  LibraryRequest library;
+  gEmulator->clearFaults();
+  ZorvanApiAuth& auth = library.auth();
+  const ZorvanToken token(gToken, 0, 0);
+  int pending = 0;
+  timeEachCall(
+      state,
+      [&] {
+        ++pending;
+        auth.getAccount(token)->execute(
+            [&](const std::shared_ptr<ZorvanModel>&, const std::optional<Error>&) { --pending; });
+      },
+      [] { platform::RunLoop::main().runOnce(); }, 2000);
+  platform::RunLoop::main().runUntil([&] { return pending == 0; }, std::chrono::seconds(120));
+}
+
+// N requests in flight at once, through the library and through one raw libcurl multi handle with
+// N easy handles, in turns; the counters give each one's mean time for the whole batch.
+void BM_InFlight(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  gEmulator->clearFaults();
+  LibraryRequest library;
+  std::vector<std::unique_ptr<RawRequest>> raws;
+  for (int i = 0; i < n; ++i) raws.push_back(std::make_unique<RawRequest>());
+  CURLM* multi = curl_multi_init();
+  curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+  curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, 12L);
+  curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 12L);
+  for (auto& raw : raws) curl_easy_setopt(raw->handle(), CURLOPT_PIPEWAIT, 1L);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration rawTime{}, libraryTime{};
+  const ZorvanToken token(gToken, 0, 0);
   for (auto _ : state) {
-    if (!request.run()) state.SkipWithError("request failed");
+    auto t0 = Clock::now();
+    for (auto& raw : raws) curl_multi_add_handle(multi, raw->handle());
+    for (int running = n; running > 0;) {
+      curl_multi_perform(multi, &running);
+      if (running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    for (auto& raw : raws) curl_multi_remove_handle(multi, raw->handle());
+    auto t1 = Clock::now();
+    int pending = n;
+    for (int i = 0; i < n; ++i) {
+      library.auth().getAccount(token)->execute(
+          [&](const std::shared_ptr<ZorvanModel>&, const std::optional<Error>&) { --pending; });
+    }
+    platform::RunLoop::main().runUntil([&] { return pending == 0; }, std::chrono::seconds(120));
+    auto t2 = Clock::now();
+    rawTime += t1 - t0;
+    libraryTime += t2 - t1;
   }
+  curl_multi_cleanup(multi);
+  const double iterations = static_cast<double>(state.iterations());
+  const double rawUs = std::chrono::duration<double, std::micro>(rawTime).count() / iterations;
+  const double libraryUs = std::chrono::duration<double, std::micro>(libraryTime).count() / iterations;
+  state.counters["raw_us"] = rawUs;
+  state.counters["library_us"] = libraryUs;
+  state.counters["ratio"] = libraryUs / rawUs;
 }
 
 // Both kinds in turns, so a busy machine slows them alike; the counters give each one's mean
@@ -138,19 +199,21 @@ void BM_Interleaved(benchmark::State& state) {
   state.counters["overhead_pct"] = 100.0 * (libraryUs - rawUs) / rawUs;
 }
 
-BENCHMARK_TEMPLATE(BM_RoundTrip, RawRequest)->Name("BM_RawCurlEasy")->Arg(0)->Arg(5)->UseRealTime()->MinTime(2.0);
-BENCHMARK_TEMPLATE(BM_RoundTrip, LibraryRequest)->Name("BM_ZorvanRequest")->Arg(0)->Arg(5)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_Interleaved)->Arg(0)->Arg(5)->Arg(20)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_Interleaved)->Arg(0)->Arg(5)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_ExecuteCallerCost)->Iterations(2000);
+BENCHMARK(BM_InFlight)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  zorvan::platform::setLogSink(std::make_shared<DiscardLogSink>());
+  zorvan::bench::logIntoFile("zorvan-bench-http.log");
   emulator::Emulator server;
   if (server.start() <= 0) return 1;
   gEmulator = &server;
-  zorvan::setServiceAddresses(zorvan::ServiceAddresses::fromJson(server.settingsJson()));
+  gHost = zorvan::bench::serviceHost();
+  std::printf("service host: %s\n", gHost.c_str());
+  zorvan::setServiceAddresses(zorvan::bench::underHostName(zorvan::ServiceAddresses::fromJson(server.settingsJson()), gHost));
   gToken = server.account().signInGuest("BENCH-DEVICE");
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,124 +1,56 @@
-// Time from initialize to zorvanOnInitializeResult against the emulator on loopback, next to the
-// same two requests (country, parameter set) sent with plain libcurl in the same run; and the
-// resident memory that the facade and its services add after a start-up.
+// A cold start as the game sees it: from initialize to zorvanOnInitializeResult, with the stores
+// not yet open (a second launch: the data directory is there; a first launch: it is not), next to
+// the same two requests (country, parameter set) sent one after the other with plain libcurl; and
+// the resident memory a first start-up adds to the process.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <atomic>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
-#include <zorvan/ZorvanDelegate.h>
 #include <zorvan/ZorvanSDK.h>
 
+#include "CallTimes.h"
+#include "GameWorld.h"
 #include "core/container/Container.h"
-#include "sdk/facade/FacadeTesting.h"
-#include "core/storage/ZorvanStorageDataProtocol.h"
-#include "core/settings/ServiceAddresses.h"
-#include "emulator/Emulator.h"
 #include "platform/application/Application.h"
-#include "platform/application/PropertyList.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/log/LogSink.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/secure/SecureStore.h"
+#include "sdk/facade/FacadeTesting.h"
 
 namespace {
 
 using namespace zorvan;
 
-// Keeps the game's log quiet; the figures are the output.
-class SilentSink : public platform::LogSink {
- public:
-  void write(platform::LogLevel, std::string_view) override {}
-};
-
-// A game that only waits for the initialisation result.
-class WaitingGame : public ZorvanDelegate {
- public:
-  std::atomic<bool> initialized{false};
-  void zorvanOnInitializeResult(const std::optional<Error>&) override { initialized = true; }
-  void zorvanOnAuthorizeWithResult(const std::optional<ZorvanToken>&, const std::optional<Error>&) override {}
-  void zorvanOnLogout() override {}
-  void zorvanOnInviteWithResult(const std::optional<std::string>&, const std::optional<Error>&) override {}
-  void zorvanOnPurchaseProductWithResult(const std::shared_ptr<ZorvanPurchase>&, const std::optional<Error>&) override {}
-  void zorvanOnPushMessageReceived(const std::shared_ptr<ZorvanMessage>&) override {}
-  void zorvanShouldPresentWithViewController(const std::shared_ptr<platform::ViewController>&) override {}
-  void zorvanOnRewardedInvite(const std::string&) override {}
-  void zorvanOnRewardedInviteLinkRecipient(std::int64_t, const std::string&) override {}
-  void zorvanOnGetProductsWithResult(const std::optional<std::vector<std::shared_ptr<ZorvanProduct>>>&,
-                                     const std::optional<Error>&) override {}
-  void zorvanOnDeleteAccountResult(const std::optional<Error>&) override {}
-  void zorvanOnDeleteProgressesResult(const std::optional<Error>&) override {}
-  void zorvanOnGetAnalyticsWithConversionData(const Value&) override {}
-  void zorvanOnGetAccountWithResult(const std::optional<ZorvanAccountData>&, const std::optional<Error>&) override {}
-  void zorvanOnShowWebStoreResult(const Error&) override {}
-  void zorvanOnPurchaseXsollaResult(const std::optional<std::string>&, const std::optional<Error>&) override {}
-};
-
-// The emulator and a game directory, shared by every benchmark of the run.
-struct World {
-  emulator::Emulator emulator;
-  std::filesystem::path root;
-
-  World() {
-    emulator.start();
-    emulator.parameters().setParameterSet("bench", Value{{"ZorvanSkinName", "sample"}});
-    setServiceAddresses(ServiceAddresses::fromJson(emulator.settingsJson()));
-    root = std::filesystem::temp_directory_path() / ("zorvan-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root / "app");
-    Value info{{"CFBundleIdentifier", "com.example.bench"}, {"ZorvanClientId", "bench-client"},
-               {"ZorvanAppConfig", "bench"}};
-    std::ofstream(root / "app" / "Info.plist") << *platform::serializePropertyList(info, platform::PropertyListFormat::xml);
-    platform::setLogSink(std::make_shared<SilentSink>());
-  }
-  ~World() {
-    platform::setStandardUserDefaults(nullptr);
-    platform::setStandardSecureStore(nullptr);
-    emulator.stop();
-    std::filesystem::remove_all(root);
-  }
-  std::string geoipUrl() const { return serviceAddresses().geoip; }
-  std::string parametersUrl() const { return serviceAddresses().parameters + "api/get/bench_ios_params"; }
-};
-
-World& world() {
-  static World w;
+bench::GameWorld& world() {
+  static bench::GameWorld w;
   return w;
 }
 
-long residentKilobytes() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// A fresh facade over a fresh container in a game whose stores are open, as at a launch.
-std::shared_ptr<WaitingGame> prepare() {
+// A fresh facade over a fresh container, with the stores closed, as at a launch.
+std::shared_ptr<bench::CountingGame> prepare(bool firstLaunch) {
   platform::setStandardUserDefaults(nullptr);
   platform::setStandardSecureStore(nullptr);
-  platform::Application::setCurrent(
-      std::make_shared<platform::Application>((world().root / "app").string(), (world().root / "data").string()));
+  if (firstLaunch) std::filesystem::remove_all(world().dataDirectory());
+  platform::Application::setCurrent(std::make_shared<platform::Application>(world().appDirectory(), world().dataDirectory()));
   Container::setShared(std::make_shared<Container>());
   testing::installFreshFacade();
-  Container::shared()->resolve<ZorvanStorageDataProtocol>()->loadBool("submit_button");  // opens the stores
-  return std::make_shared<WaitingGame>();
+  return std::make_shared<bench::CountingGame>();
 }
 
 // initialize, then the game's frames until the result arrives.
-void startUp(WaitingGame& game) {
-  ZorvanSDK::initialize(std::shared_ptr<WaitingGame>(&game, [](WaitingGame*) {}));
-  platform::RunLoop::main().runUntil([&] { return game.initialized.load(); }, std::chrono::seconds(10));
+void startUp(const std::shared_ptr<bench::CountingGame>& game) {
+  mark("startup-begin");
+  ZorvanSDK::initialize(game);
+  platform::RunLoop::main().runUntil([&] { return game->initialized.load() > 0; }, std::chrono::seconds(30));
+  mark("startup-end");
 }
 
 void finish() {
   ZorvanSDK::sceneDidEnterBackground();  // stops the online timer
+  platform::RunLoop::main().runFor(std::chrono::milliseconds(50));  // the start-up's late answers
   testing::resetFacade();
 }
 
@@ -126,12 +58,9 @@ void BM_ResidentMemoryAfterStartUp(benchmark::State& state) {
   // First in the run, so that nothing of the library has been built yet.
   world();
   platform::RunLoop::main().attachCurrentThread();
-  const long before = residentKilobytes();
-  for (auto _ : state) {
-    auto game = prepare();
-    startUp(*game);
-  }
-  state.counters["added_kB"] = static_cast<double>(residentKilobytes() - before);
+  const long before = bench::residentKilobytes();
+  for (auto _ : state) startUp(prepare(true));
+  state.counters["added_kB"] = static_cast<double>(bench::residentKilobytes() - before);
   finish();
 }
 // Only the first start-up of the process shows what the library adds.
@@ -139,12 +68,14 @@ BENCHMARK(BM_ResidentMemoryAfterStartUp)->Iterations(1)->Repetitions(1)->Unit(be
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
+// The two requests of a start-up, one after the other, on one kept-alive handle.
 void BM_RawCurlRequests(benchmark::State& state) {
-  auto& w = world();
+  world();
+  const std::string urls[] = {serviceAddresses().geoip, serviceAddresses().parameters + "api/get/bench_ios_params"};
   CURL* curl = curl_easy_init();
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
   for (auto _ : state) {
-    for (const auto& url : {w.geoipUrl(), w.parametersUrl()}) {
+    for (const auto& url : urls) {
       curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
       curl_easy_perform(curl);
     }
@@ -153,22 +84,28 @@ void BM_RawCurlRequests(benchmark::State& state) {
 }
 BENCHMARK(BM_RawCurlRequests)->Unit(benchmark::kMillisecond);
 
+// Argument 1: a first launch (no data directory); 0: a later launch.
 void BM_InitializeToResult(benchmark::State& state) {
   world();
   platform::RunLoop::main().attachCurrentThread();
   for (auto _ : state) {
     state.PauseTiming();
-    auto game = prepare();
+    auto game = prepare(state.range(0) == 1);
     state.ResumeTiming();
-    startUp(*game);
+    startUp(game);
     state.PauseTiming();
     finish();
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_InitializeToResult)->Unit(benchmark::kMillisecond);
-
+BENCHMARK(BM_InitializeToResult)->ArgName("first_launch")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  zorvan::bench::logIntoFile("zorvan-bench-startup.log");
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

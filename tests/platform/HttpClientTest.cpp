@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <numeric>
 #include <set>
 
 #include "emulator/Emulator.h"
 #include "platform/http/ContentType.h"
 #include "platform/http/CurlHttpClient.h"
 #include "platform/network/Reachability.h"
+#include "platform/runtime/RunLoop.h"
 
 namespace zorvan::platform {
 namespace {
@@ -119,6 +121,28 @@ TEST_F(HttpClientTest, CancelCompletesOnceAndShutdownDrops) {
   bool failedAtOnce = false;
   client_->send(get("/geoip"), [&](HttpResult r) { failedAtOnce = std::holds_alternative<HttpFailure>(r); });
   EXPECT_TRUE(failedAtOnce);
+}
+
+TEST_F(HttpClientTest, MainQueueCompletionsRunOnTheMainQueueOnceEach) {
+  RunLoop::main().reset();  // this thread is the main one
+  constexpr int kRequests = 30;
+  std::vector<int> calls(kRequests + 1, 0);  // touched on the main queue only
+  std::atomic<bool> offMain{false};
+  auto completion = [&](int index, bool shouldSucceed) {
+    return [&, index, shouldSucceed](HttpResult r) {
+      if (!isMainThread()) offMain = true;
+      calls[index] += std::holds_alternative<HttpResponse>(r) == shouldSucceed ? 1 : 100;
+    };
+  };
+  for (int i = 0; i < kRequests; ++i) client_->sendToMain(get("/geoip"), completion(i, true));
+  HttpRequest refused = get("/geoip");
+  refused.headers.emplace_back("X-Split", "a\r\nb");  // fails before it is sent
+  client_->sendToMain(refused, completion(kRequests, false));
+
+  auto total = [&] { return std::accumulate(calls.begin(), calls.end(), 0); };
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return total() >= kRequests + 1; }, std::chrono::seconds(10)));
+  EXPECT_FALSE(offMain.load());
+  EXPECT_EQ(calls, std::vector<int>(kRequests + 1, 1));
 }
 
 // The established client-side sockets of this process's network namespace to the port.

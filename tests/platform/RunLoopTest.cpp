@@ -103,6 +103,38 @@ TEST_F(RunLoopTest, RunUntilPicksUpWorkPostedFromOtherThreads) {
   background.shutdown();
 }
 
+TEST_F(RunLoopTest, ALoopRunFrameByFrameIsNeverWokenAndABatchWakesASleepingLoopOnce) {
+  RunLoop frames;
+  std::vector<int> seen;
+  for (int i = 0; i < 50; ++i) frames.post([&, i] { seen.push_back(i); });
+  std::vector<RunLoop::Task> batch;
+  for (int i = 50; i < 100; ++i) batch.push_back([&, i] { seen.push_back(i); });
+  frames.postAll(std::move(batch));
+  EXPECT_EQ(frames.wakeCount(), 0u);
+  EXPECT_EQ(frames.runOnce(), 100u);
+  ASSERT_EQ(seen.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(seen[i], i);
+
+  RunLoop sleeper;
+  std::thread thread([&] { sleeper.run(); });
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!sleeper.isSleeping() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  std::atomic<int> ran{0};
+  batch.clear();
+  for (int i = 0; i < 100; ++i) {
+    batch.push_back([&, i] {
+      int expected = i;
+      ran.compare_exchange_strong(expected, i + 1);  // counts only in order
+    });
+  }
+  sleeper.postAll(std::move(batch));
+  while (ran.load() < 100 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  sleeper.stop();
+  thread.join();
+  EXPECT_EQ(ran.load(), 100);
+  EXPECT_LE(sleeper.wakeCount(), 1u);
+}
+
 TEST_F(RunLoopTest, AThrowingTaskIsLoggedAndTheLoopGoesOn) {
   bool after = false;
   loop.post([] { throw std::runtime_error("boom"); });

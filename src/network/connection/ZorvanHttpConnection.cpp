@@ -135,10 +135,7 @@ void ZorvanHttpConnection::execute(const std::string& address, const std::option
 }
 
 void ZorvanHttpConnection::sendThenHandleOnMain(platform::HttpRequest request, AnswerHandler handle) {
-  client_->send(std::move(request), [handle = std::move(handle)](platform::HttpResult answer) mutable {
-    platform::dispatchMain(
-        [answer = std::move(answer), handle = std::move(handle)]() mutable { handle(std::move(answer)); });
-  });
+  client_->sendToMain(std::move(request), std::move(handle));
 }
 
 void ZorvanHttpConnection::upload(const std::string& address, const std::optional<std::string>& token,

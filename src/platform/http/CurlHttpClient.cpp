@@ -17,6 +17,7 @@
 
 #include "platform/http/ContentType.h"
 #include "platform/network/NetworkChangeWatch.h"
+#include "platform/runtime/RunLoop.h"
 
 namespace zorvan::platform {
 
@@ -66,6 +67,7 @@ struct CurlHttpClient::Transfer {
   HttpResponse response;
   std::size_t maxBytes = 0;
   bool tooLarge = false;
+  bool onMain = false;  // the completion runs on the main queue
 
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -123,6 +125,7 @@ struct CurlHttpClient::State {
   // Touched by the worker thread only.
   std::map<RequestId, std::unique_ptr<Transfer>> active;
   std::vector<CURL*> pool;
+  std::vector<std::function<void()>> forMain;  // this round's main-queue completions
 };
 
 CurlHttpClient::CurlHttpClient() : CurlHttpClient(Options{}) {}
@@ -154,7 +157,27 @@ CurlHttpClient::~CurlHttpClient() {
 }
 
 HttpClient::RequestId CurlHttpClient::send(HttpRequest request, Completion completion) {
+  return enqueue(std::move(request), std::move(completion), false);
+}
+
+HttpClient::RequestId CurlHttpClient::sendToMain(HttpRequest request, Completion completion) {
+  return enqueue(std::move(request), std::move(completion), true);
+}
+
+void CurlHttpClient::complete(State& state, Completion completion, bool onMain, HttpResult result) {
+  if (!completion) return;
+  if (!onMain) {
+    completion(std::move(result));
+    return;
+  }
+  state.forMain.push_back([completion = std::move(completion), result = std::move(result)]() mutable {
+    completion(std::move(result));
+  });
+}
+
+HttpClient::RequestId CurlHttpClient::enqueue(HttpRequest request, Completion completion, bool onMain) {
   auto transfer = std::make_unique<Transfer>();
+  transfer->onMain = onMain;
   transfer->id = nextId_.fetch_add(1, std::memory_order_relaxed);
   transfer->request = std::move(request);
   transfer->completion = std::move(completion);
@@ -175,7 +198,12 @@ HttpClient::RequestId CurlHttpClient::send(HttpRequest request, Completion compl
   }
   // Shut down: fail at once, outside the lock.
   if (transfer && transfer->completion) {
-    transfer->completion(HttpFailure{HttpFailure::Kind::transport, "the HTTP client is shut down", 0});
+    HttpFailure failure{HttpFailure::Kind::transport, "the HTTP client is shut down", 0};
+    if (onMain) {
+      dispatchMain([completion = std::move(transfer->completion), failure]() { completion(failure); });
+    } else {
+      transfer->completion(std::move(failure));
+    }
   }
   return id;
 }
@@ -211,8 +239,9 @@ void CurlHttpClient::start(State& state, std::unique_ptr<Transfer> transfer) {
   const HttpRequest& r = t.request;
   auto fail = [&](HttpFailure failure) {
     Completion completion = std::move(t.completion);
+    const bool onMain = t.onMain;
     transfer.reset();
-    if (completion) completion(std::move(failure));
+    complete(state, std::move(completion), onMain, std::move(failure));
   };
 
   for (const auto& [name, value] : r.headers) {
@@ -348,8 +377,9 @@ void CurlHttpClient::finish(State& state, std::unique_ptr<Transfer> transfer, in
     state.pool.push_back(std::exchange(t.easy, nullptr));
   }
   Completion completion = std::move(t.completion);
+  const bool onMain = t.onMain;
   transfer.reset();
-  if (completion) completion(std::move(result));
+  complete(state, std::move(completion), onMain, std::move(result));
 }
 
 void CurlHttpClient::work(const std::shared_ptr<State>& state) {
@@ -380,8 +410,9 @@ void CurlHttpClient::work(const std::shared_ptr<State>& state) {
       state->active.erase(it);
       curl_multi_remove_handle(multi, transfer->easy);
       Completion completion = std::move(transfer->completion);
+      const bool onMain = transfer->onMain;
       transfer.reset();
-      if (completion) completion(HttpFailure{HttpFailure::Kind::cancelled, "cancelled", 0});
+      complete(*state, std::move(completion), onMain, HttpFailure{HttpFailure::Kind::cancelled, "cancelled", 0});
     }
 
     int running = 0;
@@ -400,6 +431,8 @@ void CurlHttpClient::work(const std::shared_ptr<State>& state) {
       state->active.erase(it);
       finish(*state, std::move(transfer), code);
     }
+    // What ended in this round reaches the main queue in one hand-over.
+    if (!state->forMain.empty()) RunLoop::main().postAll(std::exchange(state->forMain, {}));
     {
       std::lock_guard lock(state->mutex);
       if (state->stopping || !state->pending.empty() || !state->cancels.empty()) continue;

@@ -34,6 +34,9 @@ class CurlHttpClient final : public HttpClient {
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
   RequestId send(HttpRequest request, Completion completion) override;
+  // The completions of the transfers that end in one round of the worker go to the main queue
+  // together, with at most one wake of the main loop.
+  RequestId sendToMain(HttpRequest request, Completion completion) override;
   void cancel(RequestId id) override;
   void shutdown() override;
 
@@ -45,6 +48,8 @@ class CurlHttpClient final : public HttpClient {
   static void work(const std::shared_ptr<State>& state);
   static void start(State& state, std::unique_ptr<Transfer> transfer);
   static void finish(State& state, std::unique_ptr<Transfer> transfer, int curlCode);
+  static void complete(State& state, Completion completion, bool onMain, HttpResult result);
+  RequestId enqueue(HttpRequest request, Completion completion, bool onMain);
 
   std::shared_ptr<State> state_;
   std::atomic<RequestId> nextId_{1};

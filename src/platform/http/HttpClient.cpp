@@ -2,6 +2,7 @@
 
 #include "platform/http/CurlHttpClient.h"
 #include "platform/runtime/ProcessInstance.h"
+#include "platform/runtime/RunLoop.h"
 
 namespace zorvan::platform {
 
@@ -11,6 +12,14 @@ ProcessInstance<HttpClient>& installed() {
   return *instance;
 }
 }  // namespace
+
+HttpClient::RequestId HttpClient::sendToMain(HttpRequest request, Completion completion) {
+  return send(std::move(request), [completion = std::move(completion)](HttpResult result) mutable {
+    dispatchMain([completion = std::move(completion), result = std::move(result)]() mutable {
+      if (completion) completion(std::move(result));
+    });
+  });
+}
 
 std::shared_ptr<HttpClient> httpClient() { return installed().get(); }
 

@@ -18,6 +18,9 @@ class HttpClient {
   virtual ~HttpClient() = default;
 
   virtual RequestId send(HttpRequest request, Completion completion) = 0;
+  // The same, with the completion run on the main queue. A client may hand the completions that
+  // end together to the main queue as one batch; by default each is posted on its own.
+  virtual RequestId sendToMain(HttpRequest request, Completion completion);
   // Ends a request in flight; its completion runs with a cancelled failure. Unknown ids are ignored.
   virtual void cancel(RequestId id) = 0;
   // Stops the client's thread and drops every request in flight without calling it; later sends

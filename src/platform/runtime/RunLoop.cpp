@@ -32,13 +32,34 @@ RunLoop& RunLoop::main() {
   return *loop;
 }
 
+bool RunLoop::takeWakeLocked() {
+  if (sleepers_ == 0 || woken_) return false;
+  woken_ = true;
+  ++wakes_;
+  return true;
+}
+
 void RunLoop::post(Task task) {
   if (!task) return;
+  bool wake;
   {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
+    wake = takeWakeLocked();
   }
-  wake_.notify_all();
+  if (wake) wake_.notify_all();
+}
+
+void RunLoop::postAll(std::vector<Task> tasks) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& task : tasks) {
+      if (task) tasks_.push_back(std::move(task));
+    }
+    if (!tasks_.empty()) wake = takeWakeLocked();
+  }
+  if (wake) wake_.notify_all();
 }
 
 void RunLoop::postAfter(Duration delay, Task task) {
@@ -120,7 +141,10 @@ void RunLoop::waitForWork(Duration cap) {
   } else {
     wait = std::min(wait, kIdleCap);
   }
+  ++sleepers_;
+  woken_ = false;
   wake_.wait_for(lock, wait, [&] { return !tasks_.empty() || stopRequested_ || timersAdded_ != timersSeen; });
+  --sleepers_;
 }
 
 void RunLoop::run() {
@@ -168,6 +192,16 @@ std::size_t RunLoop::pendingCount() const {
   std::lock_guard lock(mutex_);
   return tasks_.size() +
          static_cast<std::size_t>(std::count_if(timers_.begin(), timers_.end(), [](const auto& t) { return t->isValid(); }));
+}
+
+std::uint64_t RunLoop::wakeCount() const {
+  std::lock_guard lock(mutex_);
+  return wakes_;
+}
+
+bool RunLoop::isSleeping() const {
+  std::lock_guard lock(mutex_);
+  return sleepers_ > 0;
 }
 
 void RunLoop::reset() {

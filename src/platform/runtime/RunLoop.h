@@ -29,8 +29,11 @@ class RunLoop {
   // The process's main queue.
   static RunLoop& main();
 
-  // Any thread.
+  // Any thread. The loop is woken only when it sleeps, once however many tasks arrive meanwhile;
+  // a loop driven frame by frame (runOnce()) is never woken.
   void post(Task task);
+  // Queues the tasks in order under one lock, with at most one wake.
+  void postAll(std::vector<Task> tasks);
   void postAfter(Duration delay, Task task);
   std::shared_ptr<Timer> scheduleTimer(Duration interval, bool repeats, Timer::Action action);
 
@@ -53,12 +56,17 @@ class RunLoop {
 
   // Queued tasks plus live timers.
   std::size_t pendingCount() const;
+  // Wakes of a sleeping loop so far, and whether the loop sleeps now (tests and benchmarks).
+  std::uint64_t wakeCount() const;
+  bool isSleeping() const;
   // Drops every queued task and timer and attaches the calling thread (tests only).
   void reset();
 
  private:
   std::vector<std::shared_ptr<Timer>> takeDueTimers(TimePoint now);
   void waitForWork(Duration cap);
+  // Under the lock: whether the caller must notify a sleeping loop (and counts the wake).
+  bool takeWakeLocked();
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
@@ -67,6 +75,9 @@ class RunLoop {
   std::atomic<std::thread::id> owner_{};
   bool stopRequested_ = false;
   std::uint64_t timersAdded_ = 0;
+  int sleepers_ = 0;
+  bool woken_ = false;  // a wake is on its way to the sleeping loop
+  std::uint64_t wakes_ = 0;
 };
 
 // Shorthands for the process's main queue.
