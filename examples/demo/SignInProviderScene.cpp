@@ -67,7 +67,7 @@ void signInWithAProvider(DemoContext& story) {
   profile = player.waitForScreen(signIn);
   player.read("profile");
   player.tap("Link an account");
-  auto linking = player.waitForScreen(profile);
+  player.waitForScreen(profile);
   player.read("sign-in screen, linking");
   const int tokens = game.heard("zorvanOnAuthorizeWithResult");
   const int accounts = game.heard("zorvanOnGetAccountWithResult");
