@@ -112,6 +112,37 @@ TEST_F(SentryTest, EventsErrorsAndExceptionsArriveAsEnvelopesWithTheExtraDataAnd
   for (const char* secret : {"tok-1", "pw-1", "rc-1"}) EXPECT_EQ(all.find(secret), std::string::npos) << secret;
 }
 
+// Events are built on the client's thread; each must still carry the user of the moment it was tracked.
+TEST_F(SentryTest, EachEventCarriesTheUserOfItsCallThoughItIsBuiltLater) {
+  auto sentry = launch();
+  ZorvanAccountData first;
+  first.setUserGameId(77);
+  ZorvanAccountData second;
+  second.setUserGameId(5);
+  sentry->setAccountData(first);
+  sentry->trackEvent("first", std::nullopt);
+  sentry->trackError(Error(kZorvanErrorDomain, 1, Value::object()));
+  sentry->logout();
+  sentry->trackEvent("nobody", std::nullopt);
+  sentry->setAccountData(second);
+  sentry->trackException(std::make_exception_ptr(std::runtime_error("second")));
+  ASSERT_TRUE(sentry->waitForDelivery(std::chrono::seconds(10)));
+
+  auto events = emulator_.sentry().events();
+  ASSERT_EQ(events.size(), 4u);
+  auto userOf = [&](const std::function<bool(const Value&)>& match) {
+    auto event = find(events, match);
+    return event && event->contains("user") ? (*event)["user"] : Value();
+  };
+  EXPECT_EQ(userOf([](const Value& e) { return e.contains("logentry") && e["logentry"]["formatted"] == "first"; }),
+            (Value{{"id", "77"}}));
+  EXPECT_EQ(userOf([](const Value& e) { return e.contains("exception") && e["exception"]["values"][0]["type"] == kZorvanErrorDomain; }),
+            (Value{{"id", "77"}}));
+  EXPECT_EQ(userOf([](const Value& e) { return e.contains("logentry") && e["logentry"]["formatted"] == "nobody"; }), Value());
+  EXPECT_EQ(userOf([](const Value& e) { return e.contains("exception") && e["exception"]["values"][0]["value"] == "second"; }),
+            (Value{{"id", "5"}}));
+}
+
 TEST_F(SentryTest, ReportsThatCannotBeSentArriveAfterARestartAndARefusedOneIsDropped) {
   const std::string path = std::string("/sentry/api/") + emulator::SentryService::kProjectId + "/envelope/";
   emulator_.setFault(path, emulator::Fault::droppedConnection());

@@ -226,7 +226,10 @@ void AdjustClient::askAttribution(std::size_t asked) {
   std::string query;
   for (const auto& [name, value] : deviceFields()) {
     if (name == "s2s") continue;
-    query += (query.empty() ? "?" : "&") + percentEncodeQueryComponent(name) + "=" + percentEncodeQueryComponent(value);
+    query += query.empty() ? '?' : '&';
+    query += percentEncodeQueryComponent(name);
+    query += '=';
+    query += percentEncodeQueryComponent(value);
   }
   HttpRequest request;
   request.url = appBaseUrl_ + "attribution" + query;

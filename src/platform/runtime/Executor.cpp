@@ -1,6 +1,7 @@
 #include "platform/runtime/Executor.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <exception>
 
@@ -8,7 +9,8 @@
 
 namespace zorvan::platform {
 
-Executor::Executor(std::string name, std::size_t threads) : name_(std::move(name)), threadCount_(threads == 0 ? 1 : threads) {}
+Executor::Executor(std::string name, std::size_t threads, ExecutorPriority priority)
+    : name_(std::move(name)), threadCount_(threads == 0 ? 1 : threads), priority_(priority) {}
 
 Executor::~Executor() { shutdown(); }
 
@@ -20,14 +22,18 @@ void Executor::post(Task task) {
     state_->tasks.push_back(std::move(task));
     // Threads start with the first task, so an unused executor costs nothing.
     if (threads_.size() < threadCount_ && threads_.size() < state_->tasks.size() + state_->busy) {
-      threads_.emplace_back([state = state_, name = name_] { work(state, name); });
+      threads_.emplace_back([state = state_, name = name_, priority = priority_] { work(state, name, priority); });
     }
   }
   state_->wake.notify_one();
 }
 
-void Executor::work(const std::shared_ptr<State>& state, const std::string& name) {
+void Executor::work(const std::shared_ptr<State>& state, const std::string& name, ExecutorPriority priority) {
   pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+  if (priority == ExecutorPriority::background) {
+    const sched_param none{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);  // where refused, the thread keeps its class
+  }
   std::unique_lock lock(state->mutex);
   for (;;) {
     state->wake.wait(lock, [&] { return state->stopping || !state->tasks.empty(); });

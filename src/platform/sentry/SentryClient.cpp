@@ -48,7 +48,7 @@ double unixSeconds() {
 }  // namespace
 
 SentryClient::SentryClient(std::string outboxDirectory, std::string sdkVersion)
-    : outbox_(std::move(outboxDirectory)), sdkVersion_(std::move(sdkVersion)), executor_("zorvan.sentry") {}
+    : outbox_(std::move(outboxDirectory)), sdkVersion_(std::move(sdkVersion)), executor_("zorvan.sentry", 1, ExecutorPriority::background) {}
 
 SentryClient::~SentryClient() { executor_.shutdown(); }
 
@@ -94,30 +94,35 @@ bool SentryClient::started() const {
 }
 
 void SentryClient::setUser(std::optional<Value> user) {
+  auto shared = user ? std::make_shared<const Value>(std::move(*user)) : nullptr;
   std::lock_guard lock(mutex_);
-  user_ = std::move(user);
+  user_ = std::move(shared);
 }
 
-std::optional<std::string> SentryClient::captureEvent(Value event) {
+void SentryClient::captureEvent(std::function<Value()> build) {
+  const double timestamp = unixSeconds();
+  std::shared_ptr<const Value> user;
   {
     std::lock_guard lock(mutex_);
-    if (!dsn_) return std::nullopt;
-    if (user_) event["user"] = *user_;
+    if (!dsn_) return;
+    user = user_;
+    ++busy_;
   }
-  const std::string id = newSentryEventId();
-  event["event_id"] = id;
-  event["timestamp"] = unixSeconds();
-  event["platform"] = "native";
-  event["sdk"] = Value{{"name", kClientName}, {"version", sdkVersion_}};
-  begin();
-  // The envelope is written and sent on the client's own thread.
-  executor_.post([weakSelf = weak_from_this(), id, event = std::move(event)] {
-    if (auto self = weakSelf.lock()) {
-      self->deliver(id + kSuffix, sentryEventEnvelope(event, kClientName, self->sdkVersion_));
-      self->end();
-    }
+  // Building, serialising and sending happen on the client's own thread.
+  executor_.post([weakSelf = weak_from_this(), build = std::move(build), user = std::move(user), timestamp] {
+    auto self = weakSelf.lock();
+    if (!self) return;
+    // Ends the event's share of the busy count even when building it throws.
+    const std::unique_ptr<SentryClient, void (*)(SentryClient*)> done(self.get(), [](SentryClient* c) { c->end(); });
+    Value event = build();
+    if (user) event["user"] = *user;
+    const std::string id = newSentryEventId();
+    event["event_id"] = id;
+    event["timestamp"] = timestamp;
+    event["platform"] = "native";
+    event["sdk"] = Value{{"name", kClientName}, {"version", self->sdkVersion_}};
+    self->deliver(id + kSuffix, sentryEventEnvelope(event, kClientName, self->sdkVersion_));
   });
-  return id;
 }
 
 void SentryClient::deliver(std::string name, std::string envelope) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,9 +50,10 @@ class SentryClient : public std::enable_shared_from_this<SentryClient> {
   std::optional<std::string> start(const SentryOptions& options);
   bool started() const;
 
-  // Completes the event (id, time, platform, SDK, the scope's user) and sends it; nothing while
-  // the client is off. Answers the event id, or none.
-  std::optional<std::string> captureEvent(Value event);
+  // Queues an event that `build` makes on the client's thread, where it is completed (id, the
+  // time of this call, platform, SDK, the scope's user as it is now) and sent; nothing while the
+  // client is off. The caller's thread only takes the time and queues the work.
+  void captureEvent(std::function<Value()> build);
   // The scope's user ({"id", "username"}), or none.
   void setUser(std::optional<Value> user);
 
@@ -71,7 +73,7 @@ class SentryClient : public std::enable_shared_from_this<SentryClient> {
   mutable std::mutex mutex_;
   std::optional<SentryDsn> dsn_;
   SentryOptions options_;
-  std::optional<Value> user_;
+  std::shared_ptr<const Value> user_;  // shared, so a captured event holds it without a copy
   Executor executor_;
   std::condition_variable idle_;
   std::size_t busy_ = 0;

@@ -52,16 +52,16 @@ std::shared_ptr<platform::SentryClient> ZorvanSentry::client() {
   return client_;
 }
 
-const Value& ZorvanSentry::baseExtra() {
+std::shared_ptr<const Value> ZorvanSentry::baseExtra() {
   // The device does not change while the game runs; read it once, off the hot path of every event.
   std::call_once(baseOnce_, [&] {
     auto device = platform::deviceFacts();
-    base_ = Value{{"os_name", device->systemName()},
-                  {"os_version", device->systemVersion()},
-                  {"device_name", device->name()},
-                  {"device_model", device->model()},
-                  {"sdk_version", kZorvanSdkVersion},
-                  {"local_timezone", platform::currentTimeZoneIdentifier()}};
+    base_ = std::make_shared<const Value>(Value{{"os_name", device->systemName()},
+                                                {"os_version", device->systemVersion()},
+                                                {"device_name", device->name()},
+                                                {"device_model", device->model()},
+                                                {"sdk_version", kZorvanSdkVersion},
+                                                {"local_timezone", platform::currentTimeZoneIdentifier()}});
   });
   return base_;
 }
@@ -94,30 +94,37 @@ void ZorvanSentry::didFinishLaunching(bool eulaAccepted) {
   if (auto failure = client()->start(options)) logger_->verboseError(*failure, std::nullopt);
 }
 
+// Each report only captures its arguments here; the event is built on the client's thread.
 void ZorvanSentry::trackEvent(const std::string& name, const std::optional<Value>& values) {
-  Value extra = baseExtra();
-  if (values && values->is_object()) {
-    for (const auto& [key, value] : values->items()) {
-      if (extra.contains(key)) continue;  // the six base entries win
-      extra[key] = isSecretKey(key) ? Value("") : maskedParameters(value);
+  client()->captureEvent([base = baseExtra(), name, values] {
+    Value extra = *base;
+    if (values && values->is_object()) {
+      for (const auto& [key, value] : values->items()) {
+        if (extra.contains(key)) continue;  // the six base entries win
+        extra[key] = isSecretKey(key) ? Value("") : maskedParameters(value);
+      }
     }
-  }
-  client()->captureEvent(Value{{"logentry", {{"formatted", name}}}, {"extra", std::move(extra)}});
+    return Value{{"logentry", {{"formatted", name}}}, {"extra", std::move(extra)}};
+  });
 }
 
 void ZorvanSentry::trackException(std::exception_ptr exception) {
   if (!exception) return;
-  client()->captureEvent(Value{{"level", "error"}, {"exception", {{"values", Value::array({exceptionEntry(exception)})}}}});
+  client()->captureEvent([exception] {
+    return Value{{"level", "error"}, {"exception", {{"values", Value::array({exceptionEntry(exception)})}}}};
+  });
 }
 
 void ZorvanSentry::trackError(const std::optional<Error>& error) {
   if (!error) return;
-  Value entry{{"type", error->domain()},
-              {"value", error->localizedDescription() + " (Code: " + std::to_string(error->code()) + ")"},
-              {"mechanism", {{"type", "error"}, {"handled", true}}}};
-  client()->captureEvent(Value{{"level", "error"},
-                               {"exception", {{"values", Value::array({entry})}}},
-                               {"extra", {{"user_info", maskedParameters(error->userInfo())}}}});
+  client()->captureEvent([error = *error] {
+    Value entry{{"type", error.domain()},
+                {"value", error.localizedDescription() + " (Code: " + std::to_string(error.code()) + ")"},
+                {"mechanism", {{"type", "error"}, {"handled", true}}}};
+    return Value{{"level", "error"},
+                 {"exception", {{"values", Value::array({entry})}}},
+                 {"extra", {{"user_info", maskedParameters(error.userInfo())}}}};
+  });
 }
 
 void ZorvanSentry::setAccountData(const std::optional<ZorvanAccountData>& account) {

@@ -33,7 +33,7 @@ class ZorvanSentry : public ZorvanSentryProtocol {
 
  private:
   std::shared_ptr<platform::SentryClient> client();
-  const Value& baseExtra();
+  std::shared_ptr<const Value> baseExtra();
 
   std::shared_ptr<ZorvanJsonConfigProtocol> config_;
   std::shared_ptr<ZorvanLoggerProtocol> logger_;
@@ -42,7 +42,7 @@ class ZorvanSentry : public ZorvanSentryProtocol {
   std::optional<platform::SentryOptions> options_;
   std::shared_ptr<platform::SentryClient> client_;
   std::once_flag baseOnce_;
-  Value base_;
+  std::shared_ptr<const Value> base_;  // shared with the events being built on the client's thread
 };
 
 }  // namespace zorvan
