@@ -23,4 +23,9 @@ std::vector<Json> MonitoringService::events() const {
   return events_;
 }
 
+std::size_t MonitoringService::eventCount() const {
+  std::lock_guard lock(mutex_);
+  return events_.size();
+}
+
 }  // namespace zorvan::emulator

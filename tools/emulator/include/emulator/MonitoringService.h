@@ -13,6 +13,8 @@ class MonitoringService final : public Service {
   void mount(Routes& routes) override;
   Json settings(const std::string& baseUrl) const override;
   std::vector<Json> events() const;
+  // How many events arrived, without copying them (benchmarks poll it).
+  std::size_t eventCount() const;
 
  private:
   mutable std::mutex mutex_;

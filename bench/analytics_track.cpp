@@ -1,0 +1,257 @@
+// analyticsTrackWithEvent as the game's thread sees it, with every sink on (Firebase Analytics,
+// Adjust, TikTok and the monitoring service, all on the emulator): each call timed on its own (p50,
+// p99) and the rate of calls accepted; the baseline copies the same values into a locked queue.
+// Then the rate at which events reach the emulator's monitoring service through the library,
+// against the same bodies posted one after another with raw libcurl on one kept-alive handle.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <zorvan/ZorvanDelegate.h>
+#include <zorvan/ZorvanSDK.h>
+#include <zorvan/ZorvanVersion.h>
+
+#include "core/container/Container.h"
+#include "core/settings/ServiceAddresses.h"
+#include "emulator/Emulator.h"
+#include "platform/application/Application.h"
+#include "platform/application/PropertyList.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/http/HttpClient.h"
+#include "platform/log/LogSink.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/secure/SecureStore.h"
+#include "sdk/facade/FacadeTesting.h"
+#include "telemetry/analytics/ZorvanAnalytics.h"
+
+namespace {
+
+using namespace zorvan;
+using Clock = std::chrono::steady_clock;
+
+class SilentSink : public platform::LogSink {
+ public:
+  void write(platform::LogLevel, std::string_view) override {}
+};
+
+class Game : public ZorvanDelegate {
+ public:
+  std::atomic<bool> initialized{false};
+  void zorvanOnInitializeResult(const std::optional<Error>&) override { initialized = true; }
+  void zorvanOnAuthorizeWithResult(const std::optional<ZorvanToken>&, const std::optional<Error>&) override {}
+  void zorvanOnLogout() override {}
+  void zorvanOnInviteWithResult(const std::optional<std::string>&, const std::optional<Error>&) override {}
+  void zorvanOnPurchaseProductWithResult(const std::shared_ptr<ZorvanPurchase>&, const std::optional<Error>&) override {}
+  void zorvanOnPushMessageReceived(const std::shared_ptr<ZorvanMessage>&) override {}
+  void zorvanShouldPresentWithViewController(const std::shared_ptr<platform::ViewController>&) override {}
+  void zorvanOnRewardedInvite(const std::string&) override {}
+  void zorvanOnRewardedInviteLinkRecipient(std::int64_t, const std::string&) override {}
+  void zorvanOnGetProductsWithResult(const std::optional<std::vector<std::shared_ptr<ZorvanProduct>>>&,
+                                     const std::optional<Error>&) override {}
+  void zorvanOnDeleteAccountResult(const std::optional<Error>&) override {}
+  void zorvanOnDeleteProgressesResult(const std::optional<Error>&) override {}
+  void zorvanOnGetAnalyticsWithConversionData(const Value&) override {}
+  void zorvanOnGetAccountWithResult(const std::optional<ZorvanAccountData>&, const std::optional<Error>&) override {}
+  void zorvanOnShowWebStoreResult(const Error&) override {}
+  void zorvanOnPurchaseXsollaResult(const std::optional<std::string>&, const std::optional<Error>&) override {}
+};
+
+// The values a game sends with a typical event.
+const Value& eventValues() {
+  static const Value values{{"level", 12}, {"world", "forest"}, {"score", 4200}, {"seconds", 95.5}};
+  return values;
+}
+
+// The emulator, a game with every analytics sink configured, launched, initialised, licence accepted.
+struct World {
+  emulator::Emulator emulator;
+  std::filesystem::path root;
+  std::shared_ptr<Game> game = std::make_shared<Game>();
+  std::shared_ptr<ZorvanAnalytics> analytics;
+
+  World() {
+    platform::setLogSink(std::make_shared<SilentSink>());
+    platform::RunLoop::main().attachCurrentThread();
+    emulator.start();
+    emulator.parameters().setParameterSet("bench", Value::object());
+    setServiceAddresses(ServiceAddresses::fromJson(emulator.settingsJson()));
+    root = std::filesystem::temp_directory_path() / ("zorvan-bench-analytics-" + std::to_string(::getpid()));
+    const auto app = root / "app";
+    std::filesystem::create_directories(app);
+    std::ofstream(app / "GoogleService-Info.plist")
+        << *platform::serializePropertyList(emulator.firebaseProject().googleServiceInfo(), platform::PropertyListFormat::xml);
+    Value info{{"CFBundleIdentifier", "com.example.bench"},
+               {"ZorvanClientId", "bench-client"},
+               {"ZorvanAppConfig", "bench"},
+               {"ZorvanLogCollectorEnabled", false},
+               {"ZorvanFirebaseApiSecret", emulator::FirebaseAnalyticsService::kApiSecret},
+               {"ZorvanAdjustTrackEnabled", true},
+               {"ZorvanAdjustAppToken", emulator::AdjustService::kAppToken},
+               {"ZorvanAdjustEventMap", Value{{"level-up", "lvl001"}}.dump()},
+               {"TiktokAppSecret", emulator::TiktokService::kAccessToken},
+               {"TiktokID", emulator::TiktokService::kTiktokAppId},
+               {"TiktokAppID", emulator::TiktokService::kAppId},
+               {"ZorvanTiktokEnabled", true}};
+    std::ofstream(app / "Info.plist") << *platform::serializePropertyList(info, platform::PropertyListFormat::xml);
+    auto application = std::make_shared<platform::Application>(app.string(), (root / "data").string());
+    platform::Application::setCurrent(application);
+    Container::setShared(std::make_shared<Container>());
+    testing::installFreshFacade();
+    ZorvanSDK::didFinishLaunchingWithOptions(*application, std::nullopt);
+    ZorvanSDK::initialize(game);
+    platform::RunLoop::main().runUntil([&] { return game->initialized.load(); }, std::chrono::seconds(20));
+    analytics = Container::shared()->resolve<ZorvanAnalytics>();
+    analytics->setEulaAccepted(true);  // as the licence screen does
+    settle();
+  }
+  ~World() {
+    settle();
+    analytics.reset();
+    ZorvanSDK::sceneDidEnterBackground();
+    testing::resetFacade();
+    platform::shutdownHttpClient();
+    emulator.stop();
+    platform::setStandardUserDefaults(nullptr);
+    platform::setStandardSecureStore(nullptr);
+    std::filesystem::remove_all(root);
+  }
+  // Until the fan-out has handed every event on and the main queue has taken the answers.
+  void settle() {
+    analytics->waitUntilIdle(std::chrono::seconds(60));
+    platform::RunLoop::main().runUntil([] { return platform::RunLoop::main().pendingCount() == 0; },
+                                       std::chrono::seconds(10));
+  }
+  std::size_t monitored() { return emulator.monitoring().eventCount(); }
+};
+
+World& world() {
+  static World w;
+  return w;
+}
+
+// Times each call on its own; every `settle` calls, `between` runs outside the clock.
+template <class Call, class Between>
+void timeEachCall(benchmark::State& state, Call&& call, Between&& between, int settle) {
+  std::vector<double> micros;
+  micros.reserve(static_cast<std::size_t>(state.max_iterations));
+  int n = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    call();
+    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    if (++n % settle == 0) {
+      state.PauseTiming();
+      between();
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  if (micros.empty()) return;
+  std::sort(micros.begin(), micros.end());
+  state.counters["p50_us"] = micros[micros.size() / 2];
+  state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+}
+
+constexpr int kSettle = 200;
+
+// The least a queued event can cost: its values copied into a queue behind a lock.
+void BM_QueueCopyBaseline(benchmark::State& state) {
+  std::mutex mutex;
+  std::deque<std::pair<std::string, Value>> queue;
+  timeEachCall(
+      state,
+      [&] {
+        std::lock_guard lock(mutex);
+        queue.emplace_back("bench_tap", eventValues());
+      },
+      [&] { queue.clear(); }, kSettle);
+}
+BENCHMARK(BM_QueueCopyBaseline)->Iterations(4'000);
+
+void BM_AnalyticsTrackWithEvent(benchmark::State& state) {
+  auto& w = world();
+  timeEachCall(
+      state, [] { ZorvanSDK::analyticsTrackWithEvent("bench_tap", eventValues()); }, [&] { w.settle(); }, kSettle);
+}
+BENCHMARK(BM_AnalyticsTrackWithEvent)->Iterations(4'000);
+
+constexpr std::size_t kDelivered = 500;
+
+// Events tracked back to back until the monitoring service has them all, timed from the first call.
+void BM_DeliveredThroughLibrary(benchmark::State& state) {
+  auto& w = world();
+  double seconds = 0;
+  for (auto _ : state) {
+    w.settle();
+    const std::size_t target = w.monitored() + kDelivered;
+    const auto start = Clock::now();
+    for (std::size_t i = 0; i < kDelivered; ++i) ZorvanSDK::analyticsTrackWithEvent("bench_delivered", eventValues());
+    const bool arrived = platform::RunLoop::main().runUntil([&] { return w.monitored() >= target; }, std::chrono::seconds(120));
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(took);
+    seconds += took;
+    if (!arrived) state.SkipWithError("not every event arrived");
+  }
+  if (seconds > 0) state.counters["events_per_s"] = static_cast<double>(kDelivered * state.iterations()) / seconds;
+}
+BENCHMARK(BM_DeliveredThroughLibrary)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+// The bodies the library sent, posted again with the library's headers, one after another.
+void BM_DeliveredByRawCurl(benchmark::State& state) {
+  auto& w = world();
+  w.settle();
+  std::vector<std::string> bodies;
+  for (const auto& event : w.emulator.monitoring().events()) {
+    if (event.value("event_type", "") == "bench_delivered") bodies.push_back(event.dump());
+    if (bodies.size() == kDelivered) break;
+  }
+  if (bodies.size() < kDelivered) {
+    state.SkipWithError("run the library's delivery first");
+    return;
+  }
+  const std::string url = serviceAddresses().monitoring + "events";
+  curl_slist* headers = nullptr;
+  headers = curl_slist_append(headers, (std::string("SDK-Version: ") + kZorvanSdkVersion).c_str());
+  headers = curl_slist_append(headers, "Content-Type: application/json");
+  CURL* easy = curl_easy_init();
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
+  double seconds = 0;
+  for (auto _ : state) {
+    const std::size_t target = w.monitored() + kDelivered;
+    const auto start = Clock::now();
+    bool ok = true;
+    for (const auto& body : bodies) {
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+      long status = 0;
+      ok = curl_easy_perform(easy) == CURLE_OK && curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+           status == 200 && ok;
+    }
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(took);
+    seconds += took;
+    if (!ok || w.monitored() < target) state.SkipWithError("a raw post failed");
+  }
+  curl_easy_cleanup(easy);
+  curl_slist_free_all(headers);
+  if (seconds > 0) state.counters["events_per_s"] = static_cast<double>(kDelivered * state.iterations()) / seconds;
+}
+BENCHMARK(BM_DeliveredByRawCurl)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
