@@ -295,7 +295,7 @@ TEST_F(ConnectionTest, DroppedConnectionIsATransportFailureAndTheConnectionStays
 
 TEST_F(ConnectionTest, SlowAnswerTimesOut) {
   connection_->setTimeouts({std::chrono::seconds(2), std::chrono::milliseconds(300)});
-  emulator_.setFault("/geoip", Fault::delayed(std::chrono::seconds(5)));
+  emulator_.setFault("/geoip", Fault::delayed(std::chrono::seconds(120)));
   auto outcome = execute(url("/geoip"), std::nullopt, std::nullopt, "GET");
   ASSERT_TRUE(outcome.error);
   EXPECT_EQ(outcome.error->code(), -1);
@@ -382,16 +382,18 @@ TEST_F(ConnectionTest, LateAnswerAfterTheOwnerIsGoneIsHarmless) {
 }
 
 TEST_F(ConnectionTest, ShutdownWithRequestsInFlightDropsThemWithoutHanging) {
-  emulator_.setFault("/geoip", Fault::delayed(std::chrono::seconds(5)));
+  // Far longer than any wait below, so no answer can arrive before the shutdown however slow the
+  // machine; the emulator cuts the delay short when it stops.
+  emulator_.setFault("/geoip", Fault::delayed(std::chrono::seconds(120)));
   int calls = 0;
   for (int i = 0; i < 3; ++i) {
     connection_->execute(url("/geoip"), std::nullopt, std::nullopt, "GET",
                          [&](const std::optional<Value>&, const std::optional<Error>&) { ++calls; });
   }
-  runUntil([&] { return emulator_.requests().size() == 3; }, std::chrono::seconds(5));
+  ASSERT_TRUE(runUntil([&] { return emulator_.requests().size() == 3; }, std::chrono::seconds(30))) << emulator_.requests().size();
   const auto started = std::chrono::steady_clock::now();
   client_->shutdown();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));  // did not wait for the answers
   runUntil([] { return false; }, std::chrono::milliseconds(100));
   EXPECT_EQ(calls, 0);
 

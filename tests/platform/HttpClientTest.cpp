@@ -100,15 +100,27 @@ TEST_F(HttpClientTest, VerifiesTheServersCertificate) {
   EXPECT_TRUE(hostile.requests().empty());
 }
 
+TEST_F(HttpClientTest, ASlowAnswerDoesNotHoldUpTheNextRequestToTheSameHost) {
+  emulator_.setFault("/slow", Fault::delayed(std::chrono::seconds(120)));  // cut short when the emulator stops
+  client_->send(get("/slow"), [](HttpResult) {});
+  while (emulator_.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::promise<HttpResult> quick;
+  client_->send(get("/geoip"), [&](HttpResult r) { quick.set_value(std::move(r)); });
+  // Held up behind the busy connection, it waited about 30 s here.
+  auto future = quick.get_future();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_TRUE(std::holds_alternative<HttpResponse>(future.get()));
+}
+
 TEST_F(HttpClientTest, CancelCompletesOnceAndShutdownDrops) {
-  emulator_.setFault("/slow", Fault::delayed(std::chrono::seconds(5)));
+  emulator_.setFault("/slow", Fault::delayed(std::chrono::seconds(120)));  // cut short when the emulator stops
   std::promise<HttpResult> cancelled;
   auto id = client_->send(get("/slow"), [&](HttpResult r) { cancelled.set_value(std::move(r)); });
   while (emulator_.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   client_->cancel(id);
   client_->cancel(id);  // a second cancel is ignored
   auto future = cancelled.get_future();
-  ASSERT_EQ(future.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   auto result = future.get();
   ASSERT_TRUE(std::holds_alternative<HttpFailure>(result));
   EXPECT_EQ(std::get<HttpFailure>(result).kind, HttpFailure::Kind::cancelled);

@@ -273,8 +273,6 @@ void CurlHttpClient::start(State& state, std::unique_ptr<Transfer> transfer) {
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(e, CURLOPT_USERAGENT, (std::string("Zorvan/") + kZorvanSdkVersion).c_str());
-  // Requests beyond the connection caps wait for a connection instead of opening another.
-  curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
 
   for (const auto& [name, value] : r.headers) {
     t.headerList = curl_slist_append(t.headerList, (name + ": " + value).c_str());
