@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/config/ZorvanConfig.h"
 #include "core/config/ZorvanJsonConfig.h"
 #include "core/settings/ServiceAddresses.h"
@@ -7,6 +9,7 @@
 #include "platform/application/PropertyList.h"
 #include "platform/defaults/MemoryUserDefaults.h"
 #include "platform/device/Locale.h"
+#include "platform/runtime/Executor.h"
 #include "platform/secure/FakeSecureStore.h"
 #include "support/RuntimeFixture.h"
 #include "ConfigSourceFakes.h"
@@ -217,6 +220,38 @@ TEST_F(ZorvanJsonConfigTest, ALookupSeesANewParameterSetOrRemoteValueAtOnceAndRe
   remote_->set("Level", "3");
   EXPECT_EQ(config_->getInteger("ZorvanLevel", -1), 3);
   EXPECT_EQ(config_->getString("ZorvanSkinName", ""), "plist");
+}
+
+TEST_F(ZorvanJsonConfigTest, AChangeMadeOnOneThreadIsSeenByTheNextLookupOnAnother) {
+  given({}, Value{{"Level", 1}}, Value{{"ZorvanSkinName", "first"}});
+  // One long-lived thread, so that what it resolved before is still around when it looks again.
+  platform::Executor other("config-test");
+  const auto onOther = [&](const std::function<void()>& work) {
+    other.post(work);
+    other.waitIdle();
+  };
+  std::int64_t seen = 0;
+  const auto levelOnOther = [&] {
+    onOther([&] { seen = config_->getInteger("ZorvanLevel", -1); });
+    return seen;
+  };
+  EXPECT_EQ(levelOnOther(), 1);
+  EXPECT_EQ(config_->getInteger("ZorvanLevel", -1), 1);
+
+  defaults_->set(ZorvanJsonConfig::kParameterSetKey, Value{{"Level", 2}});
+  EXPECT_EQ(levelOnOther(), 2);
+  onOther([&] { defaults_->set(ZorvanJsonConfig::kParameterSetKey, Value{{"Level", 3}}); });
+  EXPECT_EQ(config_->getInteger("ZorvanLevel", -1), 3);
+  remote_->set("Level", "4");
+  EXPECT_EQ(levelOnOther(), 4);
+  EXPECT_EQ(config_->getInteger("ZorvanLevel", -1), 4);
+
+  // A new lookup object answers from its own sources, whatever an earlier one resolved.
+  EXPECT_EQ(config_->getString("ZorvanSkinName", ""), "first");
+  bundle_->plist = Value{{"ZorvanSkinName", "second"}};
+  config_ = std::make_shared<ZorvanJsonConfig>();
+  EXPECT_EQ(config_->getString("ZorvanSkinName", ""), "second");
+  other.shutdown();
 }
 
 TEST_F(ZorvanJsonConfigTest, AFetchedSetNestedTooDeepIsAnErrorAndTheStoredOneStays) {

@@ -1,6 +1,8 @@
 #include "core/config/ZorvanJsonConfig.h"
 
+#include <atomic>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/settings/ServiceAddresses.h"
 #include "core/storage/ValueReading.h"
@@ -62,23 +64,84 @@ void complete(const ZorvanJsonConfigProtocol::FetchCompletion& completion, const
   if (completion) completion(error);
 }
 
+std::atomic<std::uint64_t> nextSerial{1};
+
+// One thread's copy of the resolutions of one lookup object, for one state of the sources: the
+// counts it was read at and the shared memo's epoch it came from.
+struct ThreadMemo {
+  std::uint64_t owner = 0;
+  std::uint64_t remote = 0;
+  std::uint64_t defaults = 0;
+  std::uint64_t epoch = 0;
+  std::unordered_map<std::string, std::optional<Value>> values;
+};
+
+thread_local ThreadMemo threadMemo;
+
+const Value* valueOf(const std::optional<Value>& found) { return found ? &*found : nullptr; }
+
 }  // namespace
 
-ZorvanJsonConfig::ZorvanJsonConfig() : sources_(std::make_shared<Sources>()) {}
+ZorvanJsonConfig::ZorvanJsonConfig()
+    : sources_(std::make_shared<Sources>()), serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
+
+ZorvanConfigFirebaseProtocol* ZorvanJsonConfig::remoteSource() {
+  auto* source = remoteSource_.load(std::memory_order_acquire);
+  if (!source) {
+    source = sources_->configFirebase.get().get();
+    remoteSource_.store(source, std::memory_order_release);
+  }
+  return source;
+}
+
+ZorvanStorageDataProtocol* ZorvanJsonConfig::defaultsSource() {
+  auto* source = defaultsSource_.load(std::memory_order_acquire);
+  if (!source) {
+    source = sources_->storageData.get().get();
+    defaultsSource_.store(source, std::memory_order_release);
+  }
+  return source;
+}
 
 template <class Read>
 auto ZorvanJsonConfig::withResolved(const std::string& key, Read&& read) {
   // Both counts are read before the parameter set, so a memo is never tagged newer than its source.
-  const std::uint64_t remote = sources_->configFirebase->valuesGeneration();
-  const std::uint64_t defaults = sources_->storageData->defaultsChangeCount();
+  const std::uint64_t remote = remoteSource()->valuesGeneration();
+  const std::uint64_t defaults = defaultsSource()->defaultsChangeCount();
+  ThreadMemo& local = threadMemo;
+  if (local.owner == serial_ && local.remote == remote && local.defaults == defaults) {
+    auto it = local.values.find(key);
+    if (it != local.values.end()) return read(valueOf(it->second));
+  }
+  std::optional<Value> found;
+  const std::optional<std::uint64_t> epoch = resolveShared(key, remote, defaults, found);
+  // The sources may have called back into a lookup: the thread's copy is checked afresh.
+  if (!epoch) return read(valueOf(found));
+  if (local.owner != serial_ || local.epoch != *epoch) {
+    local.values.clear();
+    local.owner = serial_;
+    local.epoch = *epoch;
+  }
+  local.remote = remote;
+  local.defaults = defaults;
+  if (local.values.size() >= kMaxMemoKeys) return read(valueOf(found));
+  auto it = local.values.insert_or_assign(key, std::move(found)).first;
+  return read(valueOf(it->second));
+}
+
+std::optional<std::uint64_t> ZorvanJsonConfig::resolveShared(const std::string& key, std::uint64_t remote,
+                                                              std::uint64_t defaults, std::optional<Value>& found) {
   {
     std::lock_guard lock(memoMutex_);
     if (memoValid_ && memoRemote_ == remote && memoDefaults_ == defaults) {
       auto it = memo_.find(key);
-      if (it != memo_.end()) return read(it->second ? &*it->second : nullptr);
+      if (it != memo_.end()) {
+        found = it->second;
+        return memoEpoch_;
+      }
     }
   }
-  auto parameters = sources_->storageData->sharedDictionary(kParameterSetKey);
+  auto parameters = defaultsSource()->sharedDictionary(kParameterSetKey);
   {
     std::lock_guard lock(memoMutex_);
     if (!memoValid_ || memoRemote_ != remote || memoParameters_ != parameters) {
@@ -86,21 +149,25 @@ auto ZorvanJsonConfig::withResolved(const std::string& key, Read&& read) {
       memoParameters_ = parameters;
       memoRemote_ = remote;
       memoValid_ = true;
+      ++memoEpoch_;
     }
     memoDefaults_ = defaults;
     // User defaults moved but the parameter set is the same: what was resolved still holds.
     auto it = memo_.find(key);
-    if (it != memo_.end()) return read(it->second ? &*it->second : nullptr);
+    if (it != memo_.end()) {
+      found = it->second;
+      return memoEpoch_;
+    }
   }
-  std::optional<Value> found = resolve(key, parameters.get());
+  found = resolve(key, parameters.get());
   std::lock_guard lock(memoMutex_);
   // Kept only when no newer state replaced the one it was resolved from; keys come from code, but
   // a caller making them up must not grow the memo without end.
   if (memoRemote_ == remote && memoParameters_ == parameters && memo_.size() < kMaxMemoKeys) {
-    auto [it, added] = memo_.emplace(key, std::move(found));
-    return read(it->second ? &*it->second : nullptr);
+    memo_.emplace(key, found);
+    return memoEpoch_;
   }
-  return read(found ? &*found : nullptr);
+  return std::nullopt;
 }
 
 std::optional<Value> ZorvanJsonConfig::resolveOneSpelling(const std::string& key, const Value* parameters) {
@@ -126,7 +193,7 @@ std::optional<Value> ZorvanJsonConfig::resolve(const std::string& key, const Val
 }
 
 std::optional<Value> ZorvanJsonConfig::getObjectConfig(const std::string& key) {
-  auto parameters = sources_->storageData->sharedDictionary(kParameterSetKey);
+  auto parameters = defaultsSource()->sharedDictionary(kParameterSetKey);
   return resolveOneSpelling(key, parameters.get());
 }
 

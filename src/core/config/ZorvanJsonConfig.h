@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,8 @@ namespace zorvan {
 // downloaded parameter set in user defaults, the application's property list. A lookup is called
 // from the game's frame loop, so each key's resolution (every spelling, every source) is kept until
 // the remote values or user defaults change; the stored parameter set is read in place, never copied.
+// Each thread keeps a copy of the resolutions it asked for, so a repeated lookup takes no lock and
+// touches no reference count: two counter reads and one hash lookup.
 class ZorvanJsonConfig final : public ZorvanJsonConfigProtocol {
  public:
   // The user-defaults key of the downloaded parameter set.
@@ -52,6 +55,10 @@ class ZorvanJsonConfig final : public ZorvanJsonConfigProtocol {
   // call out.
   template <class Read>
   auto withResolved(const std::string& key, Read&& read);
+  // The key's resolution for these counts, from the shared memo or the sources; the memo's epoch
+  // when it is kept there, none when a newer state of the sources replaced it meanwhile.
+  std::optional<std::uint64_t> resolveShared(const std::string& key, std::uint64_t remote, std::uint64_t defaults,
+                                             std::optional<Value>& found);
   std::optional<Value> resolve(const std::string& key, const Value* parameters);
   std::optional<Value> resolveOneSpelling(const std::string& key, const Value* parameters);
 
@@ -66,6 +73,14 @@ class ZorvanJsonConfig final : public ZorvanJsonConfigProtocol {
                                 FetchCompletion completion);
 
   const std::shared_ptr<Sources> sources_;
+  // The two sources asked on every lookup, as plain pointers once resolved: sources_ holds them
+  // for this object's life and never replaces them.
+  ZorvanConfigFirebaseProtocol* remoteSource();
+  ZorvanStorageDataProtocol* defaultsSource();
+  std::atomic<ZorvanConfigFirebaseProtocol*> remoteSource_{nullptr};
+  std::atomic<ZorvanStorageDataProtocol*> defaultsSource_{nullptr};
+  // Tells this object's resolutions in a thread's copy from another's.
+  const std::uint64_t serial_;
 
   // The resolutions of one state of the sources: the remote values' generation and the stored
   // parameter set (checked by identity when user defaults moved).
@@ -74,6 +89,7 @@ class ZorvanJsonConfig final : public ZorvanJsonConfigProtocol {
   std::uint64_t memoRemote_ = 0;
   std::uint64_t memoDefaults_ = 0;
   std::shared_ptr<const Value> memoParameters_;
+  std::uint64_t memoEpoch_ = 0;  // moves whenever memo_ is emptied
   std::unordered_map<std::string, std::optional<Value>> memo_;
 };
 

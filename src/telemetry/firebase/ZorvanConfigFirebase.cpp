@@ -33,6 +33,7 @@ std::shared_ptr<platform::RemoteConfigClient> ZorvanConfigFirebase::sharedClient
   std::lock_guard lock(mutex_);
   if (!remoteConfig_) {
     remoteConfig_ = std::make_shared<platform::RemoteConfigClient>(clientOptions(), platform::standardUserDefaults());
+    client_.store(remoteConfig_.get(), std::memory_order_release);
   }
   return remoteConfig_;
 }
@@ -68,7 +69,7 @@ std::optional<std::string> ZorvanConfigFirebase::getString(const std::string& ke
 }
 
 std::uint64_t ZorvanConfigFirebase::valuesGeneration() const {
-  auto client = remoteConfig();
+  const auto* client = client_.load(std::memory_order_acquire);
   // The client's arrival is itself a change: lookups before it saw no remote values.
   return client ? client->generation() + 1 : 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,9 @@ class ZorvanConfigFirebase final : public ZorvanConfigFirebaseProtocol {
 
   mutable std::mutex mutex_;
   std::shared_ptr<platform::RemoteConfigClient> remoteConfig_;
+  // The same client, for valuesGeneration() on every configuration lookup without the lock; never
+  // replaced once set, and kept alive by remoteConfig_.
+  std::atomic<platform::RemoteConfigClient*> client_{nullptr};
   Lazy<ZorvanLoggerProtocol> logger_;
 };
 
