@@ -2,6 +2,9 @@
 // against the emulator: the mean, and p50_ns/p99_ns of calls timed one by one, with a turn of
 // the main queue every 64 calls (outside the timing), as a game's frame would run it.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <functional>
 #include <string>
@@ -57,6 +60,8 @@ std::vector<Call> facadeCalls() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bench::logIntoFile("zorvan-bench-facade.log");
+  // The start-up captures standard output into the game's log file; the report goes to the real one.
+  const int report = ::dup(STDOUT_FILENO);
   platform::RunLoop::main().attachCurrentThread();
   bench::GameWorld world;
   auto application = std::make_shared<platform::Application>(world.appDirectory(), world.dataDirectory());
@@ -69,6 +74,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::RunLoop::main().runFor(std::chrono::milliseconds(500));  // the start-up's other answers
+  std::fflush(stdout);
+  if (report >= 0) ::dup2(report, STDOUT_FILENO);
 
   for (const auto& call : facadeCalls()) {
     benchmark::RegisterBenchmark(call.name, [call](benchmark::State& state) { timeEachCall(state, call.run, frame, call.samples); })

@@ -142,7 +142,6 @@ void BM_InFlight(benchmark::State& state) {
   curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
   curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, 12L);
   curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 12L);
-  for (auto& raw : raws) curl_easy_setopt(raw->handle(), CURLOPT_PIPEWAIT, 1L);
   using Clock = std::chrono::steady_clock;
   Clock::duration rawTime{}, libraryTime{};
   const ZorvanToken token(gToken, 0, 0);

@@ -4,6 +4,7 @@
 // level off once the bounded buffers are full.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 
 #include <zorvan/ZorvanSDK.h>
@@ -35,7 +36,9 @@ void BM_OneHourOfOneEventPerFrame(benchmark::State& state) {
   auto analytics = Container::shared()->resolve<ZorvanAnalytics>();
 
   constexpr int kFramesPerMinute = 60 * 60;
-  long afterFirstMinute = 0, afterTenMinutes = 0, peak = 0;
+  long afterFirstMinute = 0, afterTenMinutes = 0, peak = 0, delivered = 0;
+  const long start = bench::residentKilobytes();
+  std::chrono::steady_clock::duration drainTime{};
   for (auto _ : state) {
     for (int minute = 1; minute <= 60; ++minute) {
       for (int frame = 0; frame < kFramesPerMinute; ++frame) {
@@ -43,8 +46,20 @@ void BM_OneHourOfOneEventPerFrame(benchmark::State& state) {
         clock->advance(std::chrono::microseconds(16667));
         loop.runOnce();
       }
-      // The emulator's record of requests is no part of the library's memory.
+      // An hour passes here in seconds: the events' hand-off, which a real frame rate never
+      // outruns, is let drain each minute (its real time is reported).
+      const auto drainStart = std::chrono::steady_clock::now();
+      if (!analytics->waitUntilIdle(std::chrono::seconds(600))) state.SkipWithError("the analytics queue never drained");
+      drainTime += std::chrono::steady_clock::now() - drainStart;
+      // The emulator shares the process: what it keeps of requests and events is no part of the
+      // library's memory.
+      delivered += static_cast<long>(world.emulator.monitoring().eventCount());
       world.emulator.clearRequests();
+      world.emulator.monitoring().clear();
+      world.emulator.firebaseAnalytics().clear();
+      world.emulator.adjust().clear();
+      world.emulator.tiktok().clear();
+      world.emulator.sentry().clear();
       const long resident = bench::residentKilobytes();
       peak = std::max(peak, resident);
       if (minute == 1) afterFirstMinute = resident;
@@ -52,6 +67,9 @@ void BM_OneHourOfOneEventPerFrame(benchmark::State& state) {
     }
   }
   const long end = bench::residentKilobytes();
+  state.counters["rss_start_kB"] = static_cast<double>(start);
+  state.counters["drain_s_per_min"] = std::chrono::duration<double>(drainTime).count() / 60;
+  state.counters["events_delivered"] = static_cast<double>(delivered);
   state.counters["rss_1min_kB"] = static_cast<double>(afterFirstMinute);
   state.counters["rss_10min_kB"] = static_cast<double>(afterTenMinutes);
   state.counters["rss_60min_kB"] = static_cast<double>(end);

@@ -28,4 +28,10 @@ std::size_t MonitoringService::eventCount() const {
   return events_.size();
 }
 
+void MonitoringService::clear() {
+  std::lock_guard lock(mutex_);
+  events_.clear();
+  events_.shrink_to_fit();
+}
+
 }  // namespace zorvan::emulator

@@ -15,6 +15,8 @@ class MonitoringService final : public Service {
   std::vector<Json> events() const;
   // How many events arrived, without copying them (benchmarks poll it).
   std::size_t eventCount() const;
+  // Forgets the events received so far (a long benchmark keeps the emulator's memory flat).
+  void clear();
 
  private:
   mutable std::mutex mutex_;
