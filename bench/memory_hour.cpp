@@ -3,9 +3,12 @@
 // every minute as it would. The process's resident size is read every simulated minute: it should
 // level off once the bounded buffers are full.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include <zorvan/ZorvanSDK.h>
 
@@ -19,6 +22,17 @@
 namespace {
 
 using namespace zorvan;
+
+// A line of /proc/self/status in kB ("RssAnon", "RssFile"): anonymous memory apart from mapped files.
+long statusKilobytes(const char* name) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(name) + ":";
+  while (std::getline(status, line)) {
+    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
+  }
+  return 0;
+}
 
 void BM_OneHourOfOneEventPerFrame(benchmark::State& state) {
   bench::GameWorld world;
@@ -36,7 +50,7 @@ void BM_OneHourOfOneEventPerFrame(benchmark::State& state) {
   auto analytics = Container::shared()->resolve<ZorvanAnalytics>();
 
   constexpr int kFramesPerMinute = 60 * 60;
-  long afterFirstMinute = 0, afterTenMinutes = 0, peak = 0, delivered = 0;
+  long afterFirstMinute = 0, afterTenMinutes = 0, peak = 0, delivered = 0, heapAfterTenMinutes = 0, anonAfterTenMinutes = 0;
   const long start = bench::residentKilobytes();
   std::chrono::steady_clock::duration drainTime{};
   for (auto _ : state) {
@@ -63,10 +77,18 @@ void BM_OneHourOfOneEventPerFrame(benchmark::State& state) {
       const long resident = bench::residentKilobytes();
       peak = std::max(peak, resident);
       if (minute == 1) afterFirstMinute = resident;
-      if (minute == 10) afterTenMinutes = resident;
+      if (minute == 10) {
+        afterTenMinutes = resident;
+        heapAfterTenMinutes = static_cast<long>(mallinfo2().uordblks / 1024);
+        anonAfterTenMinutes = statusKilobytes("RssAnon");
+      }
     }
   }
   const long end = bench::residentKilobytes();
+  // Memory the allocator has handed out, apart from what it keeps for reuse.
+  state.counters["heap_growth_10_to_60min_kB"] =
+      static_cast<double>(static_cast<long>(mallinfo2().uordblks / 1024) - heapAfterTenMinutes);
+  state.counters["anon_growth_10_to_60min_kB"] = static_cast<double>(statusKilobytes("RssAnon") - anonAfterTenMinutes);
   state.counters["rss_start_kB"] = static_cast<double>(start);
   state.counters["drain_s_per_min"] = std::chrono::duration<double>(drainTime).count() / 60;
   state.counters["events_delivered"] = static_cast<double>(delivered);
