@@ -1,5 +1,6 @@
 #include "platform/firebase/RealtimeDatabaseClient.h"
 
+#include "platform/eventstream/StreamWorker.h"
 #include "platform/json/BoundedJson.h"
 #include "platform/url/PercentEncoding.h"
 
@@ -54,70 +55,19 @@ void apply(Value& tree, const std::string& path, const Value& data) {
 }  // namespace
 
 // One observed location: a thread that keeps the event stream open and reports its values.
-class RealtimeDatabaseClient::Observation : public std::enable_shared_from_this<Observation> {
+class RealtimeDatabaseClient::Observation : public StreamWorker {
  public:
   Observation(std::string url, TokenProvider tokens, ValueHandler handler)
       : url_(std::move(url)), tokens_(std::move(tokens)), handler_(std::move(handler)) {}
 
-  void start() {
-    thread_ = std::thread([self = shared_from_this()] { self->work(); });
-  }
-
-  void stop() {
-    std::shared_ptr<EventStreamConnection> connection;
-    {
-      std::lock_guard lock(mutex_);
-      stopped_ = true;
-      connection = connection_;
-    }
-    wake_.notify_all();
-    if (connection) connection->cancel();
-    if (thread_.joinable()) {
-      if (thread_.get_id() == std::this_thread::get_id()) {
-        thread_.detach();
-      } else {
-        thread_.join();
-      }
-    }
-  }
-
  private:
-  bool stopped() {
-    std::lock_guard lock(mutex_);
-    return stopped_;
-  }
-
-  // Waits for the delay unless stopped meanwhile; answers whether to go on.
-  bool pause(std::chrono::milliseconds delay) {
-    std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, delay, [&] { return stopped_; });
-    return !stopped_;
-  }
-
   std::optional<std::string> token(bool force) {
-    // Shared with the provider's answer, which may come after this observation stopped waiting.
-    struct Answer {
-      std::mutex mutex;
-      std::condition_variable done;
-      bool answered = false;
-      std::optional<std::string> token;
-    };
-    auto answer = std::make_shared<Answer>();
-    tokens_(force, [answer](const std::optional<std::string>& t, const std::optional<Error>&) {
-      std::lock_guard lock(answer->mutex);
-      answer->token = t;
-      answer->answered = true;
-      answer->done.notify_all();
+    return await<std::string>([&](std::function<void(std::optional<std::string>)> reply) {
+      tokens_(force, [reply](const std::optional<std::string>& t, const std::optional<Error>&) { reply(t); });
     });
-    std::unique_lock lock(answer->mutex);
-    while (!answer->answered) {
-      answer->done.wait_for(lock, std::chrono::milliseconds(200));
-      if (!answer->answered && stopped()) return std::nullopt;
-    }
-    return answer->token;
   }
 
-  void work() {
+  void work() override {
     std::chrono::milliseconds backoff{500};
     bool forceToken = false;
     while (!stopped()) {
@@ -130,13 +80,8 @@ class RealtimeDatabaseClient::Observation : public std::enable_shared_from_this<
       }
       auto connection = std::make_shared<EventStreamConnection>(
           EventStreamConnection::Options{url_ + "?auth=" + percentEncode(*idToken), {}, std::chrono::seconds(10), kMaxEventBytes});
-      {
-        std::lock_guard lock(mutex_);
-        if (stopped_) return;
-        connection_ = connection;
-      }
       bool cancelled = false, revoked = false;
-      auto end = connection->run([&](const ServerSentEvent& event) {
+      auto ended = run(connection, [&](const ServerSentEvent& event) {
         if (event.event == "put" || event.event == "patch") {
           auto body = parseJson(event.data, nullptr, kMaxEventBytes);
           if (!body || !body->is_object() || !body->contains("path") || !(*body)["path"].is_string()) return;
@@ -157,11 +102,8 @@ class RealtimeDatabaseClient::Observation : public std::enable_shared_from_this<
           connection->cancel();
         }
       });
-      {
-        std::lock_guard lock(mutex_);
-        connection_.reset();
-      }
-      if (stopped()) return;
+      if (!ended || stopped()) return;
+      const EventStreamEnd& end = *ended;
       if (cancelled || end.status == 401 || end.status == 403) {
         if (end.status == 401 && !cancelled && !triedFreshToken_) {
           // The token may have expired between its refresh and the request: one fresh try.
@@ -187,11 +129,6 @@ class RealtimeDatabaseClient::Observation : public std::enable_shared_from_this<
   const ValueHandler handler_;
   Value value_;  // touched by the observation's thread only
   bool triedFreshToken_ = false;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopped_ = false;
-  std::shared_ptr<EventStreamConnection> connection_;
 };
 
 RealtimeDatabaseClient::RealtimeDatabaseClient(std::string databaseUrl, std::shared_ptr<HttpClient> http)
@@ -221,9 +158,15 @@ bool RealtimeDatabaseClient::isValidPath(const std::vector<std::string>& segment
 
 std::string RealtimeDatabaseClient::address(const std::vector<std::string>& path, const std::string& idToken) const {
   std::string url = databaseUrl_;
-  for (const auto& key : path) url += "/" + percentEncode(key);
+  for (const auto& key : path) {
+    url += '/';
+    url += percentEncode(key);
+  }
   url += ".json";
-  if (!idToken.empty()) url += "?auth=" + percentEncode(idToken);
+  if (!idToken.empty()) {
+    url += "?auth=";
+    url += percentEncode(idToken);
+  }
   return url;
 }
 

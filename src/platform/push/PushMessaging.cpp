@@ -1,9 +1,8 @@
 #include "platform/push/PushMessaging.h"
 
-#include <condition_variable>
-#include <thread>
+#include <algorithm>
 
-#include "platform/eventstream/EventStream.h"
+#include "platform/eventstream/StreamWorker.h"
 #include "platform/json/BoundedJson.h"
 #include "platform/push/RemoteNotificationHandler.h"
 #include "platform/runtime/RunLoop.h"
@@ -36,7 +35,7 @@ UserNotification notificationFromPayload(const Value& payload, const std::string
 }
 
 // The registration and the open stream: a thread that lives until stop().
-class PushMessaging::Channel : public std::enable_shared_from_this<Channel> {
+class PushMessaging::Channel : public StreamWorker {
  public:
   using TokenHandler = std::function<void(const std::string& token)>;
 
@@ -48,80 +47,30 @@ class PushMessaging::Channel : public std::enable_shared_from_this<Channel> {
         http_(std::move(http)),
         onToken_(std::move(onToken)) {}
 
-  void start() {
-    thread_ = std::thread([self = shared_from_this()] { self->work(); });
-  }
-
-  void stop() {
-    std::shared_ptr<EventStreamConnection> connection;
-    {
-      std::lock_guard lock(mutex_);
-      stopped_ = true;
-      connection = connection_;
-    }
-    wake_.notify_all();
-    if (connection) connection->cancel();
-    if (thread_.joinable()) {
-      if (thread_.get_id() == std::this_thread::get_id()) {
-        thread_.detach();
-      } else {
-        thread_.join();
-      }
-    }
-  }
-
   std::optional<std::string> token() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(tokenMutex_);
     return token_;
   }
 
  private:
-  bool stopped() const {
-    std::lock_guard lock(mutex_);
-    return stopped_;
-  }
-
-  bool pause(std::chrono::milliseconds delay) {
-    std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, delay, [&] { return stopped_; });
-    return !stopped_;
-  }
-
-  // Asks the sender for this installation's token; waits for the answer unless stopped meanwhile.
+  // Asks the sender for this installation's token.
   std::optional<std::string> registerInstallation() {
-    struct Answer {
-      std::mutex mutex;
-      std::condition_variable done;
-      bool answered = false;
-      std::optional<std::string> token;
-    };
-    auto answer = std::make_shared<Answer>();
-    HttpRequest request;
-    request.method = "POST";
-    request.url = senderUrl_ + "register";
-    request.headers = {{"Content-Type", "application/json"}};
-    request.body = Value{{"installation", installationId_}}.dump();
-    request.acceptableContentTypes = {"application/json"};
-    (http_ ? http_ : httpClient())->send(std::move(request), [answer](HttpResult result) {
-      std::optional<std::string> token;
-      if (const auto* response = std::get_if<HttpResponse>(&result); response && response->status == 200) {
-        auto body = parseJson(response->body);
-        if (body) {
-          auto text = textOf(*body, "token");
-          if (!text.empty()) token = text;
+    return await<std::string>([&](std::function<void(std::optional<std::string>)> reply) {
+      HttpRequest request;
+      request.method = "POST";
+      request.url = senderUrl_ + "register";
+      request.headers = {{"Content-Type", "application/json"}};
+      request.body = Value{{"installation", installationId_}}.dump();
+      request.acceptableContentTypes = {"application/json"};
+      (http_ ? http_ : httpClient())->send(std::move(request), [reply](HttpResult result) {
+        std::optional<std::string> token;
+        if (const auto* response = std::get_if<HttpResponse>(&result); response && response->status == 200) {
+          auto body = parseJson(response->body);
+          if (body && !textOf(*body, "token").empty()) token = textOf(*body, "token");
         }
-      }
-      std::lock_guard lock(answer->mutex);
-      answer->token = token;
-      answer->answered = true;
-      answer->done.notify_all();
+        reply(token);
+      });
     });
-    std::unique_lock lock(answer->mutex);
-    while (!answer->answered) {
-      answer->done.wait_for(lock, std::chrono::milliseconds(200));
-      if (!answer->answered && stopped()) return std::nullopt;
-    }
-    return answer->token;
   }
 
   void handle(const ServerSentEvent& event) {
@@ -137,7 +86,7 @@ class PushMessaging::Channel : public std::enable_shared_from_this<Channel> {
     }
   }
 
-  void work() {
+  void work() override {
     std::chrono::milliseconds backoff{500};
     while (!stopped()) {
       auto current = token();
@@ -149,27 +98,22 @@ class PushMessaging::Channel : public std::enable_shared_from_this<Channel> {
           continue;
         }
         {
-          std::lock_guard lock(mutex_);
+          std::lock_guard lock(tokenMutex_);
           token_ = current;
         }
         onToken_(*current);
       }
       auto connection = std::make_shared<EventStreamConnection>(EventStreamConnection::Options{
           senderUrl_ + "events?token=" + percentEncode(*current), {}, std::chrono::seconds(10), kMaxEventBytes});
-      {
-        std::lock_guard lock(mutex_);
-        if (stopped_) return;
-        connection_ = connection;
-      }
-      auto end = connection->run([&](const ServerSentEvent& event) {
+      auto end = run(connection, [&](const ServerSentEvent& event) {
         handle(event);
         backoff = std::chrono::milliseconds(500);
       });
-      {
-        std::lock_guard lock(mutex_);
-        connection_.reset();
-        // A sender that no longer knows the token wants the installation registered again.
-        if (end.status == 404 || end.status == 410) token_.reset();
+      if (!end) return;
+      // A sender that no longer knows the token wants the installation registered again.
+      if (end->status == 404 || end->status == 410) {
+        std::lock_guard lock(tokenMutex_);
+        token_.reset();
       }
       if (!pause(backoff)) return;
       backoff = std::min(backoff * 2, std::chrono::milliseconds(30'000));
@@ -181,12 +125,8 @@ class PushMessaging::Channel : public std::enable_shared_from_this<Channel> {
   const std::shared_ptr<UserNotificationCenter> center_;
   const std::shared_ptr<HttpClient> http_;
   const TokenHandler onToken_;
-  std::thread thread_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopped_ = false;
+  mutable std::mutex tokenMutex_;
   std::optional<std::string> token_;
-  std::shared_ptr<EventStreamConnection> connection_;
 };
 
 PushMessaging::PushMessaging(std::string senderUrl, std::string installationId,

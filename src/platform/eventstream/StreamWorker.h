@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/eventstream/EventStream.h"
+
+namespace zorvan::platform {
+
+// A thread of its own that keeps an event stream open until stop(): its waits end early on
+// stop(), and the connection it holds at that moment is cancelled.
+class StreamWorker : public std::enable_shared_from_this<StreamWorker> {
+ public:
+  virtual ~StreamWorker() = default;
+
+  // Runs work() on the worker's thread.
+  void start();
+  // Ends work() soon and joins its thread (from that thread itself, it is let go instead).
+  void stop();
+
+ protected:
+  virtual void work() = 0;
+
+  bool stopped() const;
+  // Waits for the delay unless stopped meanwhile; answers whether to go on.
+  bool pause(std::chrono::milliseconds delay);
+  // Runs the connection until it ends, cancelled by stop() meanwhile. None when already stopped.
+  std::optional<EventStreamEnd> run(const std::shared_ptr<EventStreamConnection>& connection,
+                                    const std::function<void(const ServerSentEvent&)>& onEvent);
+
+  // Asks for an answer that comes on another thread and waits for it, unless stopped meanwhile.
+  template <class T>
+  std::optional<T> await(const std::function<void(std::function<void(std::optional<T>)>)>& ask) {
+    struct Answer {
+      std::mutex mutex;
+      std::condition_variable done;
+      bool answered = false;
+      std::optional<T> value;
+    };
+    // Shared with the answer, which may come after this worker stopped waiting.
+    auto answer = std::make_shared<Answer>();
+    ask([answer](std::optional<T> value) {
+      std::lock_guard lock(answer->mutex);
+      answer->value = std::move(value);
+      answer->answered = true;
+      answer->done.notify_all();
+    });
+    std::unique_lock lock(answer->mutex);
+    while (!answer->answered) {
+      answer->done.wait_for(lock, std::chrono::milliseconds(200));
+      if (!answer->answered && stopped()) return std::nullopt;
+    }
+    return answer->value;
+  }
+
+ private:
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopped_ = false;
+  std::shared_ptr<EventStreamConnection> connection_;
+};
+
+}  // namespace zorvan::platform
