@@ -35,7 +35,7 @@ void ZorvanAnalytics::initialize(bool eulaAccepted, ConversionCallback onConvers
   if (auto idfv = deviceId()) base["idfv"] = *idfv;
   {
     std::lock_guard lock(stateMutex_);
-    eventProperties_ = std::move(base);
+    eventProperties_ = std::make_shared<const Value>(std::move(base));
   }
   idfaManager()->initialize(shared_from_this());
 
@@ -54,17 +54,23 @@ void ZorvanAnalytics::initialize(bool eulaAccepted, ConversionCallback onConvers
 
 void ZorvanAnalytics::setUserGameId(std::int64_t userGameId) {
   const std::string text = std::to_string(userGameId);
-  {
-    std::lock_guard lock(stateMutex_);
-    if (eventProperties_) (*eventProperties_)["user_id"] = text;
-  }
+  changeEventProperties([&](Value& properties) { properties["user_id"] = text; });
   analyticsFirebase()->setUserGameId(text);
   tikTok()->setUserGameId(userGameId);
 }
 
 std::optional<Value> ZorvanAnalytics::eventProperties() const {
   std::lock_guard lock(stateMutex_);
-  return eventProperties_;
+  if (!eventProperties_) return std::nullopt;
+  return *eventProperties_;
+}
+
+void ZorvanAnalytics::changeEventProperties(const std::function<void(Value&)>& change) {
+  std::lock_guard lock(stateMutex_);
+  if (!eventProperties_) return;
+  auto changed = std::make_shared<Value>(*eventProperties_);
+  change(*changed);
+  eventProperties_ = std::move(changed);
 }
 
 void ZorvanAnalytics::trackEvent(const std::string& name, const std::optional<Value>& values) {
@@ -72,9 +78,9 @@ void ZorvanAnalytics::trackEvent(const std::string& name, const std::optional<Va
   {
     std::lock_guard lock(stateMutex_);
     if (!eventProperties_) return;
-    job.properties = *eventProperties_;
+    job.base = eventProperties_;
   }
-  if (values) mergeKeepingExisting(job.properties, *values);
+  job.values = values;
   job.name = name;
   job.consent = eulaAccepted_.load();
   enqueue(std::move(job));
@@ -100,7 +106,11 @@ void ZorvanAnalytics::conversionData(const std::optional<Value>& data) {
   const bool installed = storageData_->loadBool(kInstalledKey);
   {
     std::lock_guard lock(stateMutex_);
-    if (eventProperties_ && !eventProperties_->empty() && data) mergeKeepingExisting(*eventProperties_, *data);
+    if (eventProperties_ && !eventProperties_->empty() && data) {
+      auto merged = std::make_shared<Value>(*eventProperties_);
+      mergeKeepingExisting(*merged, *data);
+      eventProperties_ = std::move(merged);
+    }
     if (install_ == Install::unknown) install_ = installed ? Install::delivered : Install::waitingForGame;
     if (install_ != Install::waitingForGame || pendingAttribution_) return;
     // The first attribution of the installation waits here until the game can hear it.
@@ -137,8 +147,7 @@ void ZorvanAnalytics::idfaManagerChangedIDFA(const Value& values, const std::opt
     logger_->verboseError("didn't get IDFA", error);
     return;
   }
-  std::lock_guard lock(stateMutex_);
-  if (eventProperties_) mergeKeepingExisting(*eventProperties_, values);
+  changeEventProperties([&](Value& properties) { mergeKeepingExisting(properties, values); });
 }
 
 void ZorvanAnalytics::enqueue(Job job) {
@@ -151,7 +160,7 @@ void ZorvanAnalytics::enqueue(Job job) {
   }
   if (!startDrain) return;
   // The drain keeps this object alive until the queue is empty.
-  platform::globalExecutor().post([self = shared_from_this()] { self->drain(); });
+  executor_.post([self = shared_from_this()] { self->drain(); });
 }
 
 void ZorvanAnalytics::drain() {
@@ -181,11 +190,13 @@ bool ZorvanAnalytics::waitUntilIdle(std::chrono::milliseconds timeout) {
 }
 
 void ZorvanAnalytics::process(const Job& job) {
+  Value properties = *job.base;
+  if (job.values) mergeKeepingExisting(properties, *job.values);
   if (job.consent && connectionManager_->internetConnected()) {
     flush();
-    send(job.name, job.properties);
+    send(job.name, properties);
   } else {
-    buffer()->addValue(job.properties, job.name);
+    buffer()->addValue(properties, job.name);
   }
   deliverPendingAttribution();
 }

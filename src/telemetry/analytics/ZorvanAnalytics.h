@@ -19,6 +19,7 @@
 #include "core/container/Lazy.h"
 #include "core/logging/ZorvanLoggerProtocol.h"
 #include "core/storage/ZorvanStorageDataProtocol.h"
+#include "platform/runtime/Executor.h"
 #include "telemetry/analytics/ZorvanAdjustProtocol.h"
 #include "telemetry/analytics/ZorvanAnalyticsBufferProtocol.h"
 #include "telemetry/analytics/ZorvanAnalyticsFirebaseProtocol.h"
@@ -30,9 +31,9 @@ namespace zorvan {
 class ZorvanProduct;
 class ZorvanPurchase;
 
-// The single entry for analytics events of the whole library. An event is merged into the base
-// properties on the caller's thread and queued; one event at a time, in order, off the caller's
-// thread, it then goes to the four sinks (Firebase Analytics, Adjust, TikTok, the monitoring
+// The single entry for analytics events of the whole library. The caller's thread only queues an
+// event with the base properties of the moment; one event at a time, in order, on the fan-out's own
+// thread (which yields to the game's), it is merged into them and goes to the four sinks (Firebase Analytics, Adjust, TikTok, the monitoring
 // service) when consent is given and the network is up, or else into the offline buffer, which is
 // sent first with the next event that goes out.
 class ZorvanAnalytics : public ZorvanIDFAManagerDelegate, public std::enable_shared_from_this<ZorvanAnalytics> {
@@ -73,13 +74,16 @@ class ZorvanAnalytics : public ZorvanIDFAManagerDelegate, public std::enable_sha
  private:
   struct Job {
     std::string name;
-    Value properties;
+    std::shared_ptr<const Value> base;  // the base properties when the event was tracked
+    std::optional<Value> values;
     bool consent = false;
   };
 
   void enqueue(Job job);
   void drain();
   void process(const Job& job);
+  // Replaces the base properties by a changed copy (events already queued keep theirs).
+  void changeEventProperties(const std::function<void(Value&)>& change);
   void flush();
   void send(const std::string& name, const Value& properties);
   void giveFirebaseTheDeviceId();
@@ -100,7 +104,7 @@ class ZorvanAnalytics : public ZorvanIDFAManagerDelegate, public std::enable_sha
 
   mutable std::mutex stateMutex_;  // guards the fields below; never held while calling out
   std::optional<std::string> analyticsProjectId_;
-  std::optional<Value> eventProperties_;
+  std::shared_ptr<const Value> eventProperties_;  // none before initialize
   ConversionCallback onConversionData_;
   enum class Install { unknown, waitingForGame, delivering, delivered };
   Install install_ = Install::unknown;
@@ -110,6 +114,7 @@ class ZorvanAnalytics : public ZorvanIDFAManagerDelegate, public std::enable_sha
   std::condition_variable idle_;
   std::deque<Job> queue_;
   bool draining_ = false;
+  platform::Executor executor_{"zorvan.analytics", 1, platform::ExecutorPriority::background};
 };
 
 }  // namespace zorvan
