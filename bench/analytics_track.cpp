@@ -1,13 +1,12 @@
 // analyticsTrackWithEvent as the game's thread sees it, with every sink on (Firebase Analytics,
 // Adjust, TikTok and the monitoring service, all on the emulator): each call timed on its own (p50,
-// p99) and the rate of calls accepted; the baseline copies the same values into a locked queue.
+// p99 in ns) and the rate of calls accepted; the baseline copies the same values into a locked queue.
 // Then the rate at which events reach the emulator's monitoring service through the library,
 // against the same bodies posted one after another with raw libcurl on one kept-alive handle.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -33,6 +32,8 @@
 #include "platform/secure/SecureStore.h"
 #include "sdk/facade/FacadeTesting.h"
 #include "telemetry/analytics/ZorvanAnalytics.h"
+
+#include "CallTimes.h"
 
 namespace {
 
@@ -125,44 +126,35 @@ struct World {
     platform::setStandardSecureStore(nullptr);
     std::filesystem::remove_all(root);
   }
-  // Until the fan-out has handed every event on and the main queue has taken the answers.
+  // Until the fan-out has handed every event on; then a turn of the main queue takes the answers
+  // that came meanwhile, as the game's next frame would.
   void settle() {
     analytics->waitUntilIdle(std::chrono::seconds(60));
-    platform::RunLoop::main().runUntil([] { return platform::RunLoop::main().pendingCount() == 0; },
-                                       std::chrono::seconds(10));
+    platform::RunLoop::main().runOnce();
   }
   std::size_t monitored() { return emulator.monitoring().eventCount(); }
+  // Until the monitoring service has heard nothing new for half a second: no earlier event is
+  // still on its way to be counted with the next measurement.
+  void quiesce() {
+    settle();
+    std::size_t seen = monitored();
+    auto since = Clock::now();
+    platform::RunLoop::main().runUntil(
+        [&] {
+          if (monitored() != seen) {
+            seen = monitored();
+            since = Clock::now();
+          }
+          return Clock::now() - since > std::chrono::milliseconds(500);
+        },
+        std::chrono::seconds(120));
+  }
 };
 
 World& world() {
   static World w;
   return w;
 }
-
-// Times each call on its own; every `settle` calls, `between` runs outside the clock.
-template <class Call, class Between>
-void timeEachCall(benchmark::State& state, Call&& call, Between&& between, int settle) {
-  std::vector<double> micros;
-  micros.reserve(static_cast<std::size_t>(state.max_iterations));
-  int n = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    call();
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    if (++n % settle == 0) {
-      state.PauseTiming();
-      between();
-      state.ResumeTiming();
-    }
-  }
-  state.SetItemsProcessed(state.iterations());
-  if (micros.empty()) return;
-  std::sort(micros.begin(), micros.end());
-  state.counters["p50_us"] = micros[micros.size() / 2];
-  state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-}
-
-constexpr int kSettle = 200;
 
 // The least a queued event can cost: its values copied into a queue behind a lock.
 void BM_QueueCopyBaseline(benchmark::State& state) {
@@ -174,14 +166,17 @@ void BM_QueueCopyBaseline(benchmark::State& state) {
         std::lock_guard lock(mutex);
         queue.emplace_back("bench_tap", eventValues());
       },
-      [&] { queue.clear(); }, kSettle);
+      [&] { queue.clear(); }, 5'000);
+  state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_QueueCopyBaseline)->Iterations(4'000);
 
 void BM_AnalyticsTrackWithEvent(benchmark::State& state) {
   auto& w = world();
+  // The frame lets the fan-out and its sinks catch up, so that no backlog is measured.
   timeEachCall(
-      state, [] { ZorvanSDK::analyticsTrackWithEvent("bench_tap", eventValues()); }, [&] { w.settle(); }, kSettle);
+      state, [] { ZorvanSDK::analyticsTrackWithEvent("bench_tap", eventValues()); }, [&] { w.settle(); }, 5'000);
+  state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_AnalyticsTrackWithEvent)->Iterations(4'000);
 
@@ -192,7 +187,7 @@ void BM_DeliveredThroughLibrary(benchmark::State& state) {
   auto& w = world();
   double seconds = 0;
   for (auto _ : state) {
-    w.settle();
+    w.quiesce();
     const std::size_t target = w.monitored() + kDelivered;
     const auto start = Clock::now();
     for (std::size_t i = 0; i < kDelivered; ++i) ZorvanSDK::analyticsTrackWithEvent("bench_delivered", eventValues());
@@ -211,7 +206,7 @@ size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 // The bodies the library sent, posted again with the library's headers, one after another.
 void BM_DeliveredByRawCurl(benchmark::State& state) {
   auto& w = world();
-  w.settle();
+  w.quiesce();
   std::vector<std::string> bodies;
   for (const auto& event : w.emulator.monitoring().events()) {
     if (event.value("event_type", "") == "bench_delivered") bodies.push_back(event.dump());

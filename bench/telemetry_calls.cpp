@@ -1,13 +1,11 @@
 // What crashLog and trackSentryWithEvent cost the game's thread (each call timed on its own, p50
-// and p99), next to a plain formatted line into a std::string in the same run. The Sentry events
+// and p99 in ns), next to a plain formatted line into a std::string in the same run. The Sentry events
 // go to the emulator on loopback; their sending happens off the timed thread.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <vector>
 
 #include <unistd.h>
 
@@ -24,10 +22,11 @@
 #include "sdk/facade/FacadeTesting.h"
 #include "telemetry/crash/ZorvanSentry.h"
 
+#include "CallTimes.h"
+
 namespace {
 
 using namespace zorvan;
-using Clock = std::chrono::steady_clock;
 
 class SilentSink : public platform::LogSink {
  public:
@@ -73,62 +72,39 @@ World& world() {
   return w;
 }
 
-// Times each call apart and reports the median and the 99th percentile in microseconds. Every
-// `settle` calls the untimed `between` runs (the sender catches up, so no backlog is measured).
-template <class Call, class Between>
-void perCall(benchmark::State& state, Call&& call, Between&& between, int settle) {
-  std::vector<double> micros;
-  micros.reserve(100'000);
-  int n = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    call(n);
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    if (++n % settle == 0) {
-      state.PauseTiming();
-      between();
-      state.ResumeTiming();
-    }
-  }
-  std::sort(micros.begin(), micros.end());
-  if (micros.empty()) return;
-  state.counters["p50_us"] = micros[micros.size() / 2];
-  state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-}
-
 void BM_PlainFormattedLine(benchmark::State& state) {
   std::string line;
-  perCall(
-      state,
-      [&](int n) {
-        line = "Game: level " + std::to_string(n) + " loaded";
-        benchmark::DoNotOptimize(line);
-      },
-      [] {}, 1000);
+  int n = 0;
+  timeEachCall(state, [&] {
+    line = "Game: level " + std::to_string(++n) + " loaded";
+    benchmark::DoNotOptimize(line);
+  });
 }
 BENCHMARK(BM_PlainFormattedLine)->Iterations(20'000);
 
 void BM_CrashLog(benchmark::State& state) {
   world();
-  perCall(
-      state, [](int n) { ZorvanSDK::crashLog("Game", "level " + std::to_string(n) + " loaded"); }, [] {}, 1000);
+  int n = 0;
+  timeEachCall(state, [&] { ZorvanSDK::crashLog("Game", "level " + std::to_string(++n) + " loaded"); });
 }
 BENCHMARK(BM_CrashLog)->Iterations(20'000);
 
 void BM_CrashLogv(benchmark::State& state) {
   world();
-  perCall(
-      state, [](int n) { ZorvanSDK::crashLogv("level %d of %@ took %.1f s", {Value(n), Value("forest"), Value(1.5)}); },
-      [] {}, 1000);
+  int n = 0;
+  timeEachCall(state, [&] {
+    ZorvanSDK::crashLogv("level %d of %@ took %.1f s", {Value(++n), Value("forest"), Value(1.5)});
+  });
 }
 BENCHMARK(BM_CrashLogv)->Iterations(20'000);
 
 void BM_TrackSentryWithEvent(benchmark::State& state) {
   auto& w = world();
-  perCall(
-      state,
-      [](int n) { ZorvanSDK::trackSentryWithEvent("level_up", Value{{"level", n}, {"world", "forest"}}); },
-      [&] { w.sentry->waitForDelivery(std::chrono::seconds(30)); }, 100);
+  int n = 0;
+  // The frame lets the sender catch up, so that no backlog of earlier events is measured.
+  timeEachCall(
+      state, [&] { ZorvanSDK::trackSentryWithEvent("level_up", Value{{"level", ++n}, {"world", "forest"}}); },
+      [&] { w.sentry->waitForDelivery(std::chrono::seconds(30)); }, 5'000);
 }
 BENCHMARK(BM_TrackSentryWithEvent)->Iterations(2'000);
 
