@@ -34,6 +34,7 @@
 #include "telemetry/analytics/ZorvanAnalytics.h"
 
 #include "CallTimes.h"
+#include "GameWorld.h"
 
 namespace {
 
@@ -43,28 +44,6 @@ using Clock = std::chrono::steady_clock;
 class SilentSink : public platform::LogSink {
  public:
   void write(platform::LogLevel, std::string_view) override {}
-};
-
-class Game : public ZorvanDelegate {
- public:
-  std::atomic<bool> initialized{false};
-  void zorvanOnInitializeResult(const std::optional<Error>&) override { initialized = true; }
-  void zorvanOnAuthorizeWithResult(const std::optional<ZorvanToken>&, const std::optional<Error>&) override {}
-  void zorvanOnLogout() override {}
-  void zorvanOnInviteWithResult(const std::optional<std::string>&, const std::optional<Error>&) override {}
-  void zorvanOnPurchaseProductWithResult(const std::shared_ptr<ZorvanPurchase>&, const std::optional<Error>&) override {}
-  void zorvanOnPushMessageReceived(const std::shared_ptr<ZorvanMessage>&) override {}
-  void zorvanShouldPresentWithViewController(const std::shared_ptr<platform::ViewController>&) override {}
-  void zorvanOnRewardedInvite(const std::string&) override {}
-  void zorvanOnRewardedInviteLinkRecipient(std::int64_t, const std::string&) override {}
-  void zorvanOnGetProductsWithResult(const std::optional<std::vector<std::shared_ptr<ZorvanProduct>>>&,
-                                     const std::optional<Error>&) override {}
-  void zorvanOnDeleteAccountResult(const std::optional<Error>&) override {}
-  void zorvanOnDeleteProgressesResult(const std::optional<Error>&) override {}
-  void zorvanOnGetAnalyticsWithConversionData(const Value&) override {}
-  void zorvanOnGetAccountWithResult(const std::optional<ZorvanAccountData>&, const std::optional<Error>&) override {}
-  void zorvanOnShowWebStoreResult(const Error&) override {}
-  void zorvanOnPurchaseXsollaResult(const std::optional<std::string>&, const std::optional<Error>&) override {}
 };
 
 // The values a game sends with a typical event.
@@ -77,7 +56,7 @@ const Value& eventValues() {
 struct World {
   emulator::Emulator emulator;
   std::filesystem::path root;
-  std::shared_ptr<Game> game = std::make_shared<Game>();
+  std::shared_ptr<bench::CountingGame> game = std::make_shared<bench::CountingGame>();
   std::shared_ptr<ZorvanAnalytics> analytics;
 
   World() {
@@ -110,7 +89,7 @@ struct World {
     testing::installFreshFacade();
     ZorvanSDK::didFinishLaunchingWithOptions(*application, std::nullopt);
     ZorvanSDK::initialize(game);
-    platform::RunLoop::main().runUntil([&] { return game->initialized.load(); }, std::chrono::seconds(20));
+    platform::RunLoop::main().runUntil([&] { return game->initialized.load() > 0; }, std::chrono::seconds(20));
     analytics = Container::shared()->resolve<ZorvanAnalytics>();
     analytics->setEulaAccepted(true);  // as the licence screen does
     settle();
