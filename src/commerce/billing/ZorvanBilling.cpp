@@ -54,7 +54,9 @@ std::string bundleIdentifier() { return platform::Application::current()->bundle
 
 }  // namespace
 
-void ZorvanBilling::configureStore() { platform::store::setStoreAddress(serviceAddresses().store); }
+void ZorvanBilling::configureStore() {
+  platform::store::setStoreAddress(serviceAddress(&ServiceAddresses::store));
+}
 
 void ZorvanBilling::setCommerceEvents(CommerceEvents commerceEvents) {
   std::lock_guard lock(mutex_);
@@ -75,25 +77,36 @@ void ZorvanBilling::getProducts(const std::optional<Value>& identifiers) {
     reportProducts(std::nullopt, Error::make(7));
     return;
   }
-  std::optional<Value> list = identifiers;
-  if (!list || list->is_null()) list = jsonConfig_->getArray("ZorvanBillingProductId");
-  if (!list || list->is_null()) {
+  std::optional<Value> configured;
+  const Value* list = identifiers && !identifiers->is_null() ? &*identifiers : nullptr;
+  if (!list) {
+    configured = jsonConfig_->getArray("ZorvanBillingProductId");
+    if (configured && !configured->is_null()) list = &*configured;
+  }
+  if (!list) {
     reportProducts(std::nullopt, Error::make(22));
     return;
   }
-  // The store takes text identifiers; anything else in the list is left out.
-  std::set<std::string> set;
-  if (list->is_array()) {
-    for (const auto& id : *list) {
-      if (id.is_string()) set.insert(id.get<std::string>());
-    }
-  } else if (list->is_string()) {
-    set.insert(list->get<std::string>());
-  }
-  configureStore();
-  auto request = platform::store::ProductsRequest::create(std::move(set));
-  request->setDelegate(weak_from_this());
-  request->start();
+  // The request is made and sent on the store's thread, where its answer arrives too.
+  if (requests_.addProducts(*list)) drainRequests();
+}
+
+void ZorvanBilling::drainRequests() {
+  platform::store::storeExecutor().post([weakSelf = weak_from_this()] {
+    auto self = weakSelf.lock();
+    if (!self) return;
+    self->requests_.drain(
+        [&](std::set<std::string> identifiers) {
+          configureStore();
+          auto request = platform::store::ProductsRequest::create(std::move(identifiers));
+          request->setDelegate(self);
+          request->start();
+        },
+        [] {
+          configureStore();
+          platform::store::PaymentQueue::defaultQueue()->restoreCompletedTransactions();
+        });
+  });
 }
 
 void ZorvanBilling::productsRequestDidReceiveResponse(platform::store::ProductsRequest&,
@@ -168,8 +181,7 @@ void ZorvanBilling::observePaymentQueue() {
 }
 
 void ZorvanBilling::restoreCompletedTransactions() {
-  configureStore();
-  platform::store::PaymentQueue::defaultQueue()->restoreCompletedTransactions();
+  if (requests_.addRestore()) drainRequests();
 }
 
 void ZorvanBilling::storefrontCountry(std::function<void(const std::optional<std::string>& countryCode)> done) {

@@ -14,6 +14,7 @@
 #include <zorvan/ZorvanApiBillingProtocol.h>
 
 #include "auth/service/ZorvanAuthorizeServiceProtocol.h"
+#include "commerce/billing/StoreRequests.h"
 #include "core/config/ZorvanBundleProtocol.h"
 #include "core/config/ZorvanJsonConfigProtocol.h"
 #include "core/container/Lazy.h"
@@ -51,7 +52,8 @@ class ZorvanBilling : public platform::store::TransactionObserver,
   virtual void purchase(const std::shared_ptr<ZorvanProduct>& product, const Value& properties);
   // Becomes the store payment queue's transaction observer (the launch hook).
   virtual void observePaymentQueue();
-  // Asks the store to restore completed transactions; they come back through the observer.
+  // Asks the store to restore completed transactions; they come back through the observer. Like a
+  // product request, the request itself is made on the store's thread.
   virtual void restoreCompletedTransactions();
 
   // The country code of the store's storefront, or none, on the store's thread.
@@ -93,8 +95,11 @@ class ZorvanBilling : public platform::store::TransactionObserver,
   bool beginConfirmation(const TransactionPtr& transaction);
   void endConfirmation(const TransactionPtr& transaction);
   static void configureStore();
+  // Has the store's thread make the queued product requests and restores.
+  void drainRequests();
 
   std::atomic<bool> isInitialized_{false};
+  StoreRequests requests_;  // locks on its own
   mutable std::mutex mutex_;  // guards the fields below; never held while calling out
   std::optional<double> billingTime_;
   std::optional<std::vector<std::shared_ptr<ZorvanProduct>>> products_;

@@ -158,6 +158,12 @@ ServiceAddresses serviceAddresses() {
   return *current();
 }
 
+std::string serviceAddress(std::string ServiceAddresses::*field) {
+  std::lock_guard lock(addressesMutex());
+  if (!current()) current() = loadFromEnvironment();
+  return (*current()).*field;
+}
+
 void setServiceAddresses(std::optional<ServiceAddresses> addresses) {
   std::lock_guard lock(addressesMutex());
   current() = std::move(addresses);

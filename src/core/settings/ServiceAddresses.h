@@ -67,6 +67,8 @@ struct ServiceAddresses {
 
 // The addresses in effect: loaded once from the defaults and ZORVAN_SETTINGS.
 ServiceAddresses serviceAddresses();
+// One address in effect, without copying the others (for example `&ServiceAddresses::store`).
+std::string serviceAddress(std::string ServiceAddresses::*field);
 // Replaces them for the rest of the process (tests, the demo); none reloads from the environment.
 void setServiceAddresses(std::optional<ServiceAddresses> addresses);
 
