@@ -20,6 +20,11 @@
 #include "core/settings/ServiceAddresses.h"
 #include "emulator/Emulator.h"
 #include "platform/application/PropertyList.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/http/HttpClient.h"
+#include "platform/log/LogSink.h"
+#include "platform/secure/SecureStore.h"
+#include "sdk/facade/FacadeTesting.h"
 
 namespace zorvan::bench {
 
@@ -67,6 +72,23 @@ inline void logIntoFile(const std::string& name) {
     ::close(fd);
   }
   std::printf("log lines in %s\n", path.c_str());
+}
+
+// A log sink that drops every line, for the benchmarks that time the library's own work.
+class SilentSink : public platform::LogSink {
+ public:
+  void write(platform::LogLevel, std::string_view) override {}
+};
+
+// The end of a benchmark's started game: the facade released, the requests still in flight
+// dropped, the stores released, the emulator stopped and the game's folder removed.
+inline void endGame(emulator::Emulator& emulator, const std::filesystem::path& root) {
+  testing::resetFacade();
+  platform::shutdownHttpClient();
+  platform::setStandardUserDefaults(nullptr);
+  platform::setStandardSecureStore(nullptr);
+  emulator.stop();
+  std::filesystem::remove_all(root);
 }
 
 struct GameWorld {

@@ -20,23 +20,16 @@
 #include "emulator/Emulator.h"
 #include "platform/application/Application.h"
 #include "platform/application/PropertyList.h"
-#include "platform/defaults/UserDefaults.h"
-#include "platform/log/LogSink.h"
 #include "platform/runtime/RunLoop.h"
-#include "platform/secure/SecureStore.h"
 #include "sdk/facade/FacadeTesting.h"
 
 #include "CallTimes.h"
+#include "GameWorld.h"
 
 namespace {
 
 using namespace zorvan;
 constexpr int kKeys = 1000;
-
-class SilentSink : public platform::LogSink {
- public:
-  void write(platform::LogLevel, std::string_view) override {}
-};
 
 std::string key(int i) { return "ZorvanExperiment" + std::to_string(i); }
 
@@ -51,7 +44,7 @@ struct World {
     platform::RunLoop::main().attachCurrentThread();
     emulator.start();
     setServiceAddresses(ServiceAddresses::fromJson(emulator.settingsJson()));
-    platform::setLogSink(std::make_shared<SilentSink>());
+    platform::setLogSink(std::make_shared<bench::SilentSink>());
     Value parameters = Value::object();
     std::map<std::string, std::string> remote;
     for (int i = 0; i < kKeys; ++i) {
@@ -82,11 +75,7 @@ struct World {
   }
   ~World() {
     ZorvanSDK::sceneDidEnterBackground();
-    testing::resetFacade();
-    platform::setStandardUserDefaults(nullptr);
-    platform::setStandardSecureStore(nullptr);
-    emulator.stop();
-    std::filesystem::remove_all(root);
+    bench::endGame(emulator, root);
   }
 };
 

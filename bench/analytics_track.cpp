@@ -25,11 +25,7 @@
 #include "emulator/Emulator.h"
 #include "platform/application/Application.h"
 #include "platform/application/PropertyList.h"
-#include "platform/defaults/UserDefaults.h"
-#include "platform/http/HttpClient.h"
-#include "platform/log/LogSink.h"
 #include "platform/runtime/RunLoop.h"
-#include "platform/secure/SecureStore.h"
 #include "sdk/facade/FacadeTesting.h"
 #include "telemetry/analytics/ZorvanAnalytics.h"
 
@@ -40,11 +36,6 @@ namespace {
 
 using namespace zorvan;
 using Clock = std::chrono::steady_clock;
-
-class SilentSink : public platform::LogSink {
- public:
-  void write(platform::LogLevel, std::string_view) override {}
-};
 
 // The values a game sends with a typical event.
 const Value& eventValues() {
@@ -60,7 +51,7 @@ struct World {
   std::shared_ptr<ZorvanAnalytics> analytics;
 
   World() {
-    platform::setLogSink(std::make_shared<SilentSink>());
+    platform::setLogSink(std::make_shared<bench::SilentSink>());
     platform::RunLoop::main().attachCurrentThread();
     emulator.start();
     emulator.parameters().setParameterSet("bench", Value::object());
@@ -98,12 +89,7 @@ struct World {
     settle();
     analytics.reset();
     ZorvanSDK::sceneDidEnterBackground();
-    testing::resetFacade();
-    platform::shutdownHttpClient();
-    emulator.stop();
-    platform::setStandardUserDefaults(nullptr);
-    platform::setStandardSecureStore(nullptr);
-    std::filesystem::remove_all(root);
+    bench::endGame(emulator, root);
   }
   // Until the fan-out has handed every event on; then a turn of the main queue takes the answers
   // that came meanwhile, as the game's next frame would.

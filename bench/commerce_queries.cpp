@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -23,24 +22,17 @@
 #include "emulator/Emulator.h"
 #include "platform/application/Application.h"
 #include "platform/application/PropertyList.h"
-#include "platform/defaults/UserDefaults.h"
-#include "platform/http/HttpClient.h"
-#include "platform/log/LogSink.h"
 #include "platform/runtime/RunLoop.h"
-#include "platform/secure/SecureStore.h"
 #include "sdk/facade/FacadeTesting.h"
+
+#include "CallTimes.h"
+#include "GameWorld.h"
 
 namespace {
 
 using namespace zorvan;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kProducts = 40;
-
-class SilentSink : public platform::LogSink {
- public:
-  void write(platform::LogLevel, std::string_view) override {}
-};
 
 // A game that counts the answers of the store road.
 class ShopGame : public ZorvanDelegate {
@@ -80,7 +72,7 @@ struct Shop {
   std::shared_ptr<ShopGame> game = std::make_shared<ShopGame>();
 
   Shop() {
-    platform::setLogSink(std::make_shared<SilentSink>());
+    platform::setLogSink(std::make_shared<bench::SilentSink>());
     platform::RunLoop::main().attachCurrentThread();
     std::vector<emulator::StoreService::Product> products;
     Value ids = Value::array();
@@ -110,12 +102,7 @@ struct Shop {
   }
   ~Shop() {
     ZorvanSDK::sceneDidEnterBackground();
-    testing::resetFacade();
-    platform::shutdownHttpClient();
-    emulator.stop();
-    platform::setStandardUserDefaults(nullptr);
-    platform::setStandardSecureStore(nullptr);
-    std::filesystem::remove_all(root);
+    bench::endGame(emulator, root);
   }
 };
 
@@ -124,70 +111,37 @@ Shop& shop() {
   return s;
 }
 
-// Each call's own time, reported as the median and the 99th percentile in microseconds.
-class CallTimes {
- public:
-  template <typename Call>
-  void time(Call&& call) {
-    const auto start = Clock::now();
-    call();
-    times_.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-  }
-  void report(benchmark::State& state) {
-    if (times_.empty()) return;
-    std::sort(times_.begin(), times_.end());
-    auto at = [&](double q) { return times_[static_cast<std::size_t>(q * static_cast<double>(times_.size() - 1))]; };
-    state.counters["p50_us"] = at(0.50);
-    state.counters["p99_us"] = at(0.99);
-  }
-
- private:
-  std::vector<double> times_;
-};
-
 void BM_MapLookupBaseline(benchmark::State& state) {
   std::map<std::string, std::shared_ptr<int>> products;
   for (int i = 0; i < kProducts; ++i) products[productId(i)] = std::make_shared<int>(i);
   const std::string wanted = productId(kProducts - 1);
-  CallTimes times;
-  for (auto _ : state) {
-    times.time([&] { benchmark::DoNotOptimize(products.find(wanted)->second); });
-  }
-  times.report(state);
+  timeEachCall(state, [&] { benchmark::DoNotOptimize(products.find(wanted)->second); });
 }
 BENCHMARK(BM_MapLookupBaseline);
 
 // The last product of the list: the lookup walks all of it.
 void BM_GetProduct(benchmark::State& state) {
-  auto& s = shop();
+  shop();
   const std::string wanted = productId(kProducts - 1);
   if (!ZorvanSDK::getProduct(wanted)) state.SkipWithError("the products did not arrive");
-  CallTimes times;
-  for (auto _ : state) {
-    times.time([&] { benchmark::DoNotOptimize(ZorvanSDK::getProduct(wanted)); });
-  }
-  times.report(state);
-  (void)s;
+  timeEachCall(state, [&] { benchmark::DoNotOptimize(ZorvanSDK::getProduct(wanted)); });
 }
 BENCHMARK(BM_GetProduct);
 
 // The caller's part of a purchase; the purchases themselves run on their task meanwhile (after
 // the first one, most are refused by the purchase-time window) and are waited for outside the clock.
+constexpr std::size_t kPurchases = 2000;
 void BM_PurchaseProduct(benchmark::State& state) {
   auto& s = shop();
   auto product = ZorvanSDK::getProduct(productId(0));
   if (!product) state.SkipWithError("the products did not arrive");
   const Value properties{{"placement", "shop"}, {"level", 12}};
   const int before = s.game->purchases;
-  CallTimes times;
-  for (auto _ : state) {
-    times.time([&] { ZorvanSDK::purchaseProduct(product, "1", properties); });
-  }
-  times.report(state);
-  const int expected = before + static_cast<int>(state.iterations());
+  timeEachCall(state, [&] { ZorvanSDK::purchaseProduct(product, "1", properties); }, kPurchases);
+  const int expected = before + static_cast<int>(state.iterations() + kPurchases);
   platform::RunLoop::main().runUntil([&] { return s.game->purchases >= expected; }, std::chrono::seconds(120));
 }
-BENCHMARK(BM_PurchaseProduct)->Iterations(2000);
+BENCHMARK(BM_PurchaseProduct)->Iterations(kPurchases);
 
 }  // namespace
 

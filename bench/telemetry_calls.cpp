@@ -16,22 +16,15 @@
 #include "emulator/Emulator.h"
 #include "platform/application/Application.h"
 #include "platform/application/PropertyList.h"
-#include "platform/defaults/UserDefaults.h"
-#include "platform/log/LogSink.h"
-#include "platform/secure/SecureStore.h"
 #include "sdk/facade/FacadeTesting.h"
 #include "telemetry/crash/ZorvanSentry.h"
 
 #include "CallTimes.h"
+#include "GameWorld.h"
 
 namespace {
 
 using namespace zorvan;
-
-class SilentSink : public platform::LogSink {
- public:
-  void write(platform::LogLevel, std::string_view) override {}
-};
 
 // The emulator, a game with a Sentry DSN, and a fresh facade whose Sentry client has started.
 struct World {
@@ -42,7 +35,7 @@ struct World {
   World() {
     emulator.start();
     setServiceAddresses(ServiceAddresses::fromJson(emulator.settingsJson()));
-    platform::setLogSink(std::make_shared<SilentSink>());
+    platform::setLogSink(std::make_shared<bench::SilentSink>());
     root = std::filesystem::temp_directory_path() / ("zorvan-bench-telemetry-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root / "app");
     Value info{{"CFBundleIdentifier", "com.example.bench"},
@@ -59,11 +52,7 @@ struct World {
   ~World() {
     sentry->waitForDelivery(std::chrono::seconds(30));
     sentry.reset();
-    testing::resetFacade();
-    platform::setStandardUserDefaults(nullptr);
-    platform::setStandardSecureStore(nullptr);
-    emulator.stop();
-    std::filesystem::remove_all(root);
+    bench::endGame(emulator, root);
   }
 };
 

@@ -77,7 +77,10 @@ std::string canonicalDecimal(std::string_view text) {
   while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
   if (whole.empty()) whole = "0";
   std::string result(whole);
-  if (!fraction.empty()) result += "." + std::string(fraction);
+  if (!fraction.empty()) {
+    result += '.';
+    result += fraction;
+  }
   return result;
 }
 

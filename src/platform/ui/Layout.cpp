@@ -34,6 +34,11 @@ std::optional<double> across(const Proposal& p, bool vertical) { return vertical
 Proposal axes(std::optional<double> main, std::optional<double> cross, bool vertical) {
   return vertical ? Proposal{cross, main} : Proposal{main, cross};
 }
+// The ideal length along the axis, `cross` across it. Built from `std::nullopt` itself rather than
+// through axes(), whose copy of an empty length reads a value that was never set.
+Proposal idealAlong(std::optional<double> cross, bool vertical) {
+  return vertical ? Proposal{cross, std::nullopt} : Proposal{std::nullopt, cross};
+}
 Size sizeOf(double main, double cross, bool vertical) { return vertical ? Size{cross, main} : Size{main, cross}; }
 
 double offsetFor(HorizontalAlignment a, double room) {
@@ -237,7 +242,7 @@ class Layouter {
       const bool vertical = scroll->axis == Axis::vertical;
       if (along(p, vertical) || node.children.empty()) return greedy();
       const auto& child = node.children.front();
-      const Size c = measure(child, child.modifiers.size(), axes(std::nullopt, across(p, vertical), vertical), style);
+      const Size c = measure(child, child.modifiers.size(), idealAlong(across(p, vertical), vertical), style);
       return sizeOf(along(c, vertical), across(p, vertical).value_or(across(c, vertical)), vertical);
     }
     if (node.is<ProgressContent>()) return Size{kProgressIndicatorSide, kProgressIndicatorSide};
@@ -388,7 +393,7 @@ class Layouter {
       const bool vertical = scroll->axis == Axis::vertical;
       auto& child = node.children.front();
       const Size c = measure(child, child.modifiers.size(),
-                             axes(std::nullopt, across(rect.size(), vertical), vertical), style);
+                             idealAlong(across(rect.size(), vertical), vertical), style);
       // The content starts at the top (or leading) edge and is centred across.
       const double crossRoom = across(rect.size(), vertical) - across(c, vertical);
       const Rect at = vertical ? Rect{rect.x + crossRoom / 2, rect.y, c.width, c.height}

@@ -211,7 +211,8 @@ std::optional<Url> UrlComponents::url() const {
     }
     if (port) {
       if (*port < 0 || *port > kMaxPort) return std::nullopt;
-      text += ":" + std::to_string(*port);
+      text += ':';
+      text += std::to_string(*port);
     }
   } else if (port) {
     return std::nullopt;
@@ -230,10 +231,16 @@ std::optional<Url> UrlComponents::url() const {
       if (!first) text += "&";
       first = false;
       text += percentEncodeQueryComponent(item.name);
-      if (item.value) text += "=" + percentEncodeQueryComponent(*item.value);
+      if (item.value) {
+        text += '=';
+        text += percentEncodeQueryComponent(*item.value);
+      }
     }
   }
-  if (fragment) text += "#" + percentEncode(*fragment, "!$&'()*+,;=:@/?");
+  if (fragment) {
+    text += '#';
+    text += percentEncode(*fragment, "!$&'()*+,;=:@/?");
+  }
   return Url::parse(text);
 }
 

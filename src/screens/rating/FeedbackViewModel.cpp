@@ -24,7 +24,7 @@ void FeedbackViewModel::onAppear() {
   sentButton = string("send_btn");
   textLabel = withGameName(format, appName);
   changeButton = string("change");
-  feedbackLabel = " " + string("your_feedback");
+  feedbackLabel = std::string(" ").append(string("your_feedback"));
   const bool skinned = skinManager->skinNameIsEnable();
   auto stars = starPictures(quantityStars, *this, skinned ? skinManager.get().get() : nullptr);
   starImageOne = stars[0];

@@ -52,7 +52,10 @@ std::string cFormat(const Placeholder& placeholder, const char* tail) {
     if (c != '\'') f.push_back(c);
   }
   if (placeholder.width) f += std::to_string(std::min(*placeholder.width, kMaxField));
-  if (placeholder.precision) f += "." + std::to_string(std::min(*placeholder.precision, kMaxField));
+  if (placeholder.precision) {
+    f += '.';
+    f += std::to_string(std::min(*placeholder.precision, kMaxField));
+  }
   f += tail;
   return f;
 }

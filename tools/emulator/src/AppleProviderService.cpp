@@ -78,10 +78,14 @@ Response AppleProviderService::authorize(const Request& request) {
     remember(token);
     return token;
   };
+  auto newCode = [] {
+    std::string code = "c";
+    return code.append(randomToken());
+  };
   RedirectText answer;
   switch (outcome()) {
     case SignInOutcome::grant:
-      answer.add("code", "c" + randomToken());
+      answer.add("code", newCode());
       if (wantsIdToken) answer.add("id_token", newIdToken());
       answer.add("state", state);
       break;
@@ -89,9 +93,9 @@ Response AppleProviderService::authorize(const Request& request) {
     case SignInOutcome::cancel: answer.add("error", "user_cancelled_authorize").add("state", state); break;
     case SignInOutcome::error: answer.add("error", "server_error").add("state", state); break;
     case SignInOutcome::wrongState:
-      answer.add("code", "c" + randomToken()).add("id_token", newIdToken()).add("state", "forged");
+      answer.add("code", newCode()).add("id_token", newIdToken()).add("state", "forged");
       break;
-    case SignInOutcome::noToken: answer.add("code", "c" + randomToken()).add("state", state); break;
+    case SignInOutcome::noToken: answer.add("code", newCode()).add("state", state); break;
   }
   return Response::redirect(*redirectUri + (mode == "fragment" ? "#" : "?") + answer.text());
 }
