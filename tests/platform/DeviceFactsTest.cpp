@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
 #include <regex>
 
 #include "platform/device/SystemDeviceFacts.h"
@@ -72,6 +77,22 @@ TEST_F(SystemDeviceFactsTest, WithoutMachineIdOrOsReleaseThereIsNoIdentifierButA
   SystemDeviceFacts facts(sources);
   EXPECT_FALSE(facts.identifierForVendor().has_value());
   EXPECT_FALSE(facts.systemVersion().empty());  // the kernel release stands in
+}
+
+TEST_F(SystemDeviceFactsTest, AQuestionBeforeTheFilesAreReadWaitsForThem) {
+  // The system version comes through a pipe that the test fills only after asking.
+  const std::string release = dir_ / "os-release";
+  ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
+  SystemDeviceFacts::Sources sources;
+  sources.bundleIdentifier = "com.tarvo.game";
+  sources.machineIdFiles = {dir_.write("machine-id", std::string(kMachine) + "\n")};
+  sources.osReleaseFile = release;
+  SystemDeviceFacts facts(sources);
+  auto version = std::async(std::launch::async, [&] { return facts.systemVersion(); });
+  EXPECT_EQ(version.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+  std::ofstream(release) << "VERSION_ID=\"12.4\"\n";
+  EXPECT_EQ(version.get(), "12.4");
+  EXPECT_EQ(facts.identifierForVendor(), SystemDeviceFacts::vendorIdentifier(kMachine, "com.tarvo.game"));
 }
 
 TEST_F(SystemDeviceFactsTest, TheSystemsFactsFollowTheRunningApplicationsVendor) {

@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "platform/secure/FakeSecureStore.h"
 #include "platform/secure/FileSecureStore.h"
@@ -25,6 +29,62 @@ class SecureStoreTest : public testing::RuntimeFixture {
   testing::TempDirectory dir_;
   std::string storeDir_ = dir_ / "data/secure";
 };
+
+// A pipe among the entries: the store's loader stops at it until the pipe's other end is opened,
+// so that the test acts while the load is under way.
+class HeldLoad {
+ public:
+  explicit HeldLoad(const std::string& directory) : path_(directory + "/held") {
+    fs::create_directories(directory);
+    EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+  }
+  ~HeldLoad() { release(); }
+  // Returns once the loader has reached the pipe; the load then goes on. The pipe is gone after.
+  void release() {
+    if (released_) return;
+    released_ = true;
+    int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    ::unlink(path_.c_str());
+  }
+
+ private:
+  std::string path_;
+  bool released_ = false;
+};
+
+TEST_F(SecureStoreTest, AReadBeforeTheLoadEndsWaitsForTheStoredEntry) {
+  dir_.write("data/secure/session_token", "stored");
+  HeldLoad held(storeDir_);
+  FileSecureStore store(storeDir_);
+  auto reader = std::async(std::launch::async, [&] { return store.read("session_token"); });
+  // Held: never "no entry" (signed out) while the disk has not been read.
+  EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+  EXPECT_FALSE(store.isLoaded());
+  held.release();
+  EXPECT_EQ(reader.get(), "stored");
+  EXPECT_FALSE(store.read("never-written"));
+}
+
+TEST_F(SecureStoreTest, AChangeMadeDuringTheLoadIsNeitherLostNorOverwrittenByIt) {
+  dir_.write("data/secure/session_token", "old");
+  dir_.write("data/secure/removed", "old");
+  HeldLoad held(storeDir_);
+  FileSecureStore store(storeDir_);
+  store.write("session_token", "new");
+  store.remove("removed");
+  // Answered at once, without waiting for the load.
+  EXPECT_EQ(store.read("session_token"), "new");
+  EXPECT_FALSE(store.read("removed"));
+  held.release();
+  store.synchronize();
+  EXPECT_TRUE(store.isLoaded());
+  EXPECT_EQ(store.read("session_token"), "new");
+  EXPECT_FALSE(store.read("removed"));
+  FileSecureStore later(storeDir_);
+  EXPECT_EQ(later.read("session_token"), "new");
+  EXPECT_FALSE(later.read("removed"));
+}
 
 TEST_F(SecureStoreTest, AnEntryIsAPrivateFileThatAnotherProcessReadsBack) {
   std::atomic<int> outcomes{0};

@@ -34,6 +34,8 @@ class Application {
   std::optional<std::string> bundleIdentifier() const;
   // <dataHome>/zorvan/<bundle id>, and its "Documents" folder; both created when asked for.
   std::string dataDirectory() const;
+  // The same path without a look at the disk, for stores that make the folder on their own thread.
+  const std::string& dataDirectoryPath() const { return dataDirectory_; }
   std::string documentsDirectory() const;
   // The application directory as a bundle of resources.
   const Bundle& mainBundle() const { return mainBundle_; }

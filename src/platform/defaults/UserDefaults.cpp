@@ -39,7 +39,7 @@ ProcessInstance<UserDefaults>& standard() {
     // Writes made just before the game returns from main reach the disk before the process ends.
     static std::once_flag atExit;
     std::call_once(atExit, [] { std::atexit([] { flushStandardUserDefaults(kFlushAtExit); }); });
-    return SqliteUserDefaults::start(Application::current()->dataDirectory() + "/UserDefaults.sqlite");
+    return SqliteUserDefaults::start(Application::current()->dataDirectoryPath() + "/UserDefaults.sqlite");
   });
   return *instance;
 }

@@ -2,11 +2,18 @@
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <pthread.h>
 #include <sys/utsname.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/text/HexDigits.h"
 
@@ -15,6 +22,8 @@ namespace zorvan::platform {
 namespace {
 // Separates our derivation from any other keyed with the same machine id.
 constexpr std::string_view kContext = "zorvan.identifierForVendor:";
+// How long a question waits for the reading thread before it reads the files itself.
+constexpr std::chrono::seconds kReadingWait{2};
 
 std::optional<std::string> firstLine(const std::string& path) {
   std::ifstream in(path);
@@ -38,38 +47,78 @@ std::string osReleaseVersion(const std::string& path) {
 }
 }  // namespace
 
-SystemDeviceFacts::SystemDeviceFacts(Sources sources) : sources_(std::move(sources)) {}
+// The facts once read, published once: later questions read them without a lock.
+class SystemDeviceFacts::Loading {
+ public:
+  const Facts* published() const { return published_.load(std::memory_order_acquire); }
 
-void SystemDeviceFacts::load() const {
-  std::call_once(loaded_, [this] {
-    utsname names{};
-    const bool haveNames = uname(&names) == 0;
-    model_ = haveNames ? names.sysname : "Linux";
-    systemVersion_ = osReleaseVersion(sources_.osReleaseFile);
-    if (systemVersion_.empty() && haveNames) systemVersion_ = names.release;
-    for (const auto& file : sources_.machineIdFiles) {
-      auto machineId = firstLine(file);
-      if (!machineId) continue;
-      identifier_ = vendorIdentifier(*machineId, sources_.bundleIdentifier);
-      if (identifier_) break;
+  // The first facts published are kept; later ones are dropped.
+  void publish(Facts facts) {
+    {
+      std::lock_guard lock(mutex_);
+      if (owned_) return;
+      owned_ = std::make_unique<const Facts>(std::move(facts));
+      published_.store(owned_.get(), std::memory_order_release);
     }
-  });
+    ready_.notify_all();
+  }
+
+  const Facts* await(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    ready_.wait_for(lock, bound, [&] { return published() != nullptr; });
+    return published();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::unique_ptr<const Facts> owned_;
+  std::atomic<const Facts*> published_{nullptr};
+};
+
+SystemDeviceFacts::SystemDeviceFacts(Sources sources)
+    : sources_(std::move(sources)), loading_(std::make_shared<Loading>()) {
+  try {
+    std::thread([loading = loading_, sources = sources_] {
+      pthread_setname_np(pthread_self(), "zorvan.device");
+      loading->publish(read(sources));
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the first question reads the files (after its wait).
+  }
 }
 
-std::string SystemDeviceFacts::model() const {
-  load();
-  return model_;
+SystemDeviceFacts::~SystemDeviceFacts() = default;
+
+SystemDeviceFacts::Facts SystemDeviceFacts::read(const Sources& sources) {
+  Facts facts;
+  utsname names{};
+  const bool haveNames = uname(&names) == 0;
+  facts.model = haveNames ? names.sysname : "Linux";
+  facts.systemVersion = osReleaseVersion(sources.osReleaseFile);
+  if (facts.systemVersion.empty() && haveNames) facts.systemVersion = names.release;
+  for (const auto& file : sources.machineIdFiles) {
+    auto machineId = firstLine(file);
+    if (!machineId) continue;
+    facts.identifier = vendorIdentifier(*machineId, sources.bundleIdentifier);
+    if (facts.identifier) break;
+  }
+  return facts;
 }
 
-std::string SystemDeviceFacts::systemVersion() const {
-  load();
-  return systemVersion_;
+const SystemDeviceFacts::Facts& SystemDeviceFacts::facts() const {
+  if (const Facts* ready = loading_->published()) return *ready;
+  if (const Facts* ready = loading_->await(kReadingWait)) return *ready;
+  // The reading thread is stuck or never ran; the answer must not be a guess.
+  loading_->publish(read(sources_));
+  return *loading_->published();
 }
 
-std::optional<std::string> SystemDeviceFacts::identifierForVendor() const {
-  load();
-  return identifier_;
-}
+std::string SystemDeviceFacts::model() const { return facts().model; }
+
+std::string SystemDeviceFacts::systemVersion() const { return facts().systemVersion; }
+
+std::optional<std::string> SystemDeviceFacts::identifierForVendor() const { return facts().identifier; }
 
 std::optional<std::string> SystemDeviceFacts::vendorIdentifier(std::string_view machineId,
                                                                 std::string_view bundleIdentifier) {

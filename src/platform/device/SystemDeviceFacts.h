@@ -1,6 +1,6 @@
 #pragma once
 
-#include <mutex>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +11,8 @@ namespace zorvan::platform {
 // The facts of this Linux machine. The identifier for the vendor is derived, never stored: an
 // HMAC-SHA-256 keyed with the machine id over the vendor (the bundle identifier up to its last
 // "."), shaped as a version-4 UUID. The machine id itself never leaves this class.
+// The files are read once, on a thread of their own that starts with the object, so that the
+// game's thread never opens them; a question asked before they are read waits for them.
 class SystemDeviceFacts final : public DeviceFacts {
  public:
   struct Sources {
@@ -20,6 +22,7 @@ class SystemDeviceFacts final : public DeviceFacts {
   };
 
   explicit SystemDeviceFacts(Sources sources);
+  ~SystemDeviceFacts() override;
 
   std::string model() const override;            // the kernel's name, "Linux"
   std::string systemVersion() const override;    // VERSION_ID of os-release, else the kernel release
@@ -30,13 +33,18 @@ class SystemDeviceFacts final : public DeviceFacts {
   static std::optional<std::string> vendorIdentifier(std::string_view machineId, std::string_view bundleIdentifier);
 
  private:
-  void load() const;
+  struct Facts {
+    std::string model;
+    std::string systemVersion;
+    std::optional<std::string> identifier;
+  };
+  class Loading;
+
+  static Facts read(const Sources& sources);
+  const Facts& facts() const;
 
   const Sources sources_;
-  mutable std::once_flag loaded_;
-  mutable std::string model_;
-  mutable std::string systemVersion_;
-  mutable std::optional<std::string> identifier_;
+  std::shared_ptr<Loading> loading_;  // shared with the reading thread
 };
 
 }  // namespace zorvan::platform

@@ -5,11 +5,17 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <strings.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace zorvan::platform {
 
@@ -27,6 +33,60 @@ std::atomic<int>& interfaceState() {
   return *state;
 }
 
+// How long a caller waits for a probe before it takes the network for reachable (the request is
+// then tried and fails on its own terms).
+constexpr std::chrono::seconds kProbeWait{2};
+
+// Probes run on a thread of their own, one at a time, so that the caller's thread (the game's)
+// never lists the interfaces itself.
+struct Probes {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool running = false;
+  std::uint64_t done = 0;
+};
+
+Probes& probes() {
+  static auto* state = new Probes;
+  return *state;
+}
+
+// Starts a probe unless one is under way; answers the count of probes done once it has finished,
+// or none when no thread could be had.
+std::optional<std::uint64_t> startProbeLocked(Probes& p) {
+  if (!p.running) {
+    try {
+      std::thread([] {
+        pthread_setname_np(pthread_self(), "zorvan.reach");
+        refreshReachability();
+        auto& p = probes();
+        {
+          std::lock_guard lock(p.mutex);
+          p.running = false;
+          ++p.done;
+        }
+        p.finished.notify_all();
+      }).detach();
+    } catch (const std::system_error&) {
+      return std::nullopt;
+    }
+    p.running = true;
+  }
+  return p.done + 1;
+}
+
+// Waits (bounded) for a probe that ends after this call began.
+void awaitFreshProbe() {
+  auto& p = probes();
+  std::unique_lock lock(p.mutex);
+  const auto target = startProbeLocked(p);
+  if (!target) {
+    lock.unlock();
+    refreshReachability();
+    return;
+  }
+  p.finished.wait_for(lock, kProbeWait, [&] { return p.done >= *target; });
+}
 
 bool someInterfaceIsUp(bool& probed) {
   ifaddrs* list = nullptr;
@@ -101,8 +161,16 @@ bool isNetworkReachable(const std::vector<std::string>& serviceAddresses) {
   // Local services need no interface; that answer does not depend on the network's state.
   if (allLoopback(serviceAddresses)) return true;
   // Never probed, or down when last probed (a watch may not be running): ask the interfaces now.
-  refreshReachability();
-  return interfaceState().load(std::memory_order_acquire) == 1;
+  awaitFreshProbe();
+  // Still unknown after the wait: the request is tried.
+  return interfaceState().load(std::memory_order_acquire) != 0;
+}
+
+void startReachabilityProbe() {
+  if (interfaceState().load(std::memory_order_acquire) != -1) return;
+  auto& p = probes();
+  std::lock_guard lock(p.mutex);
+  (void)startProbeLocked(p);  // without a thread, the first request probes instead
 }
 
 void setReachabilityOverride(std::optional<bool> reachable) {

@@ -1,8 +1,11 @@
 #include "platform/secure/FileSecureStore.h"
 
-#include <future>
+#include <dirent.h>
 
+#include <cerrno>
 #include <exception>
+#include <future>
+#include <vector>
 
 #include "platform/files/FileSystem.h"
 #include "platform/log/LogSink.h"
@@ -16,9 +19,43 @@ void logError(const std::string& text) { logSink()->write(LogLevel::error, "Zorv
 }  // namespace
 
 FileSecureStore::FileSecureStore(std::string directory)
-    : directory_(std::move(directory)), writer_("zorvan.secure", 1) {}
+    : directory_(std::move(directory)), writer_("zorvan.secure", 1) {
+  // First in the writer's queue: every write comes after the load, which never overwrites one.
+  writer_.post([this] { load(); });
+}
 
 FileSecureStore::~FileSecureStore() { writer_.shutdown(); }
+
+void FileSecureStore::load() {
+  std::vector<std::pair<std::string, std::optional<std::string>>> found;
+  bool listed = true;
+  if (DIR* entries = ::opendir(directory_.c_str())) {
+    while (const dirent* entry = ::readdir(entries)) {
+      const std::string name = entry->d_name;
+      if (!isValidSecureEntryName(name)) continue;  // ".", "..", and nothing this store wrote
+      std::string problem;
+      auto content = readRegularFile(directory_ + "/" + name, kMaxEntryBytes, &problem);
+      if (!problem.empty()) logError(problem);
+      found.emplace_back(name, std::move(content));
+    }
+    ::closedir(entries);
+  } else {
+    listed = errno == ENOENT;  // no directory yet: no entries
+  }
+  {
+    std::lock_guard lock(mutex_);
+    // An entry written or removed since the store was made is newer than the disk.
+    for (auto& [name, content] : found) known_.emplace(std::move(name), std::move(content));
+    listingFailed_ = !listed;
+    loaded_ = true;
+  }
+  loadedChanged_.notify_all();
+}
+
+bool FileSecureStore::isLoaded() const {
+  std::lock_guard lock(mutex_);
+  return loaded_;
+}
 
 std::optional<std::string> FileSecureStore::read(const std::string& name) {
   if (!isValidSecureEntryName(name)) {
@@ -26,9 +63,16 @@ std::optional<std::string> FileSecureStore::read(const std::string& name) {
     return std::nullopt;
   }
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    auto answered = [&] { return loaded_ || known_.count(name) > 0; };
+    if (!answered()) loadedChanged_.wait(lock, answered);
     if (auto it = known_.find(name); it != known_.end()) return it->second;
+    if (!listingFailed_) {
+      known_.emplace(name, std::nullopt);
+      return std::nullopt;
+    }
   }
+  // The directory could not be listed (it may be unreadable yet enterable): ask for the entry itself.
   std::string problem;
   std::optional<std::string> content = readRegularFile(directory_ + "/" + name, kMaxEntryBytes, &problem);
   if (!problem.empty()) logError(problem);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -10,6 +11,9 @@ namespace zorvan::platform {
 
 // One file per entry in a directory only the user can enter (0700); each file is readable by
 // the user only (0600) and replaced atomically (temporary file, flush, rename, flush directory).
+// The writer thread reads every entry once, first thing after the store is made, then writes the
+// changes in order; callers never touch the disk. A read before that load is done waits for it,
+// unless the entry was written or removed since the store was made.
 class FileSecureStore final : public SecureStore {
  public:
   explicit FileSecureStore(std::string directory);
@@ -21,13 +25,21 @@ class FileSecureStore final : public SecureStore {
   void synchronize() override;
   bool flush(std::chrono::milliseconds timeout) override;
 
+  // Whether the entries on disk have been read (never waits).
+  bool isLoaded() const;
+
  private:
+  void load();
   void change(const std::string& name, std::optional<std::string> content, Completion completion);
   static void finish(const Completion& completion, bool stored);
 
   const std::string directory_;
-  std::mutex mutex_;
-  // What each entry holds as far as this process knows (none: no entry); filled on first read.
+  mutable std::mutex mutex_;
+  std::condition_variable loadedChanged_;
+  bool loaded_ = false;
+  // The directory could not be listed: entries are then read one by one when asked for.
+  bool listingFailed_ = false;
+  // What each entry holds as far as this process knows (none: no entry).
   std::map<std::string, std::optional<std::string>> known_;
   Executor writer_;
 };

@@ -17,7 +17,7 @@ ProcessInstance<SecureStore>& standard() {
     // A token written just before the game returns from main reaches the disk before the process ends.
     static std::once_flag atExit;
     std::call_once(atExit, [] { std::atexit([] { flushStandardSecureStore(std::chrono::milliseconds(2000)); }); });
-    return std::make_shared<FileSecureStore>(Application::current()->dataDirectory() + "/secure");
+    return std::make_shared<FileSecureStore>(Application::current()->dataDirectoryPath() + "/secure");
   });
   return *instance;
 }

@@ -19,7 +19,7 @@ constexpr const char* kQueueFile = "/transactions.json";
 ProcessInstance<PaymentQueue>& defaultInstance() {
   static auto* instance = new ProcessInstance<PaymentQueue>([] {
     auto application = Application::current();
-    return PaymentQueue::create(PaymentQueue::Options{application->dataDirectory(),
+    return PaymentQueue::create(PaymentQueue::Options{application->dataDirectoryPath(),
                                                       application->bundleIdentifier().value_or(""), storeAddress(),
                                                       nullptr});
   });

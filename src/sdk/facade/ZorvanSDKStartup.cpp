@@ -2,7 +2,10 @@
 #include <zorvan/ZorvanVersion.h>
 
 #include "sdk/facade/ZorvanSDKInstance.h"
+#include "platform/device/DeviceFacts.h"
+#include "platform/network/Reachability.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/secure/SecureStore.h"
 
 namespace zorvan {
 namespace {
@@ -63,6 +66,11 @@ void ZorvanSDKInstance::initialize(const std::shared_ptr<ZorvanDelegate>& delega
   }
   auth_->setClientId(*clientId);
   snManager_->setClientId(*clientId);
+  // The interfaces, the device's files and the stored token are read on threads of their own from
+  // here on, so that the steps below find them ready instead of reading them on this thread.
+  platform::startReachabilityProbe();
+  platform::deviceFacts();
+  platform::standardSecureStore();
   // Read off the main queue while the requests below are under way.
   fontLoader_.preload(bundle_.get(), {"Roboto-Bold", "Roboto-Regular"});
 
