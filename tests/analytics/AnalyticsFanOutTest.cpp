@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <thread>
 
 #include "analytics/AnalyticsFixture.h"
+#include "analytics/Gate.h"
 #include "platform/defaults/UserDefaults.h"
 #include "telemetry/analytics/ZorvanAnalyticsBuffer.h"
 
@@ -225,6 +227,40 @@ TEST_F(AnalyticsFanOutTest, AFailedMonitoringSendIsLoggedAndNotBufferedAgain) {
   EXPECT_THAT(eventsSent(), ElementsAre("firebase logEvent a", "adjust trackEvent a", "tiktok trackEvent a"));
   EXPECT_TRUE(analytics()->buffer()->getValues()->empty());
   EXPECT_FALSE(bufferStored());
+}
+
+TEST_F(AnalyticsFanOutTest, ABurstBeyondTheHandOffIsDroppedCountedAndReportedOnceWithoutHoldingTheGame) {
+  testing::Gate gate;
+  testing::OpenAtEnd openAtEnd{gate};
+  firebase_->beforeLogEvent = [&gate](const std::string& name) {
+    if (name == "first") gate.pass();
+  };
+  start();
+  analytics()->trackEvent("first");
+  ASSERT_TRUE(gate.waitEntered());  // the fan-out is stuck in a sink
+
+  network_->online = false;  // what gets through is kept in the buffer, one entry per name
+  constexpr std::size_t kOver = 10;
+  auto burst = std::async(std::launch::async, [&] {
+    for (std::size_t i = 0; i < ZorvanAnalytics::kMaxQueuedEvents + kOver; ++i) {
+      analytics()->trackEvent("burst", Value{{"i", i}});
+    }
+  });
+  ASSERT_EQ(burst.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the game's thread was held";
+  gate.open();
+  ASSERT_TRUE(analytics()->waitUntilIdle());
+
+  EXPECT_EQ(timeline_->withPrefix("log Zorvan error: 10 analytics events were dropped: they came faster than they "
+                                  "could be sent")
+                .size(),
+            1u);
+  EXPECT_EQ((*analytics()->buffer()->getValues())["burst"]["i"], ZorvanAnalytics::kMaxQueuedEvents - 1);
+
+  network_->online = true;
+  track("after");
+  ASSERT_TRUE(waitForMonitoring(3));
+  EXPECT_THAT(sortedMonitoredNames(), ElementsAre("after", "burst", "first"));
+  EXPECT_EQ(timeline_->withPrefix("log Zorvan error: 10 analytics events were dropped").size(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,8 +64,13 @@ class RecordingFirebase final : public ZorvanAnalyticsFirebaseProtocol {
     calls_->add("firebase setUserGameId " + id.value_or("(none)"));
   }
   void logEvent(const std::string& name, const Value& parameters) override {
+    if (beforeLogEvent) beforeLogEvent(name);
     calls_->add("firebase logEvent " + name, parameters);
   }
+
+  // Runs on the fan-out's thread before an event is recorded (to hold the fan-out back); set
+  // before the events it should see are tracked.
+  std::function<void(const std::string& name)> beforeLogEvent;
 
  private:
   std::shared_ptr<SinkCalls> calls_;

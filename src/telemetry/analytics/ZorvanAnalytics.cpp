@@ -8,7 +8,6 @@
 #include "core/delegate/GameDelegate.h"
 #include "core/device/Device.h"
 #include "platform/application/Application.h"
-#include "platform/runtime/Executor.h"
 #include "platform/store/StoreTypes.h"
 #include "platform/text/CurrencyFormat.h"
 #include "telemetry/analytics/PropertyListValues.h"
@@ -20,9 +19,24 @@ namespace {
 
 constexpr const char* kInstalledKey = "analytics_installed";
 
+// The fan-out looks for events every few milliseconds for half a second after its last one before
+// its thread sleeps: a game tracking steadily never pays for waking it.
+constexpr HandOffLimits kHandOffLimits{ZorvanAnalytics::kMaxQueuedEvents, std::chrono::milliseconds(5),
+                                       std::chrono::milliseconds(500)};
+
 }  // namespace
 
+ZorvanAnalytics::ZorvanAnalytics() : handOff_("zorvan.analytics", kHandOffLimits) {}
+
+ZorvanAnalytics::~ZorvanAnalytics() { handOff_.stop(); }
+
 void ZorvanAnalytics::initialize(bool eulaAccepted, ConversionCallback onConversionData) {
+  // Holds the fan-out alive through each batch; while its owner waits in stop() for what is left,
+  // there is nothing to hold and `this` is still whole.
+  handOff_.start([this, weakSelf = weak_from_this()](std::vector<Job>& jobs, std::uint64_t refused) {
+    const auto self = weakSelf.lock();
+    consume(jobs, refused);
+  });
   {
     std::lock_guard lock(stateMutex_);
     onConversionData_ = std::move(onConversionData);
@@ -41,7 +55,7 @@ void ZorvanAnalytics::initialize(bool eulaAccepted, ConversionCallback onConvers
 
   auto projectId = jsonConfig_->getString("ZorvanAnalyticsProjectId");
   {
-    std::lock_guard lock(stateMutex_);
+    std::lock_guard lock(projectMutex_);
     analyticsProjectId_ = projectId && !projectId->empty() ? projectId : std::nullopt;
   }
   if (eulaAccepted) giveFirebaseTheDeviceId();
@@ -83,7 +97,7 @@ void ZorvanAnalytics::trackEvent(const std::string& name, const std::optional<Va
   job.values = values;
   job.name = name;
   job.consent = eulaAccepted_.load();
-  enqueue(std::move(job));
+  handOff_.push(std::move(job));
 }
 
 void ZorvanAnalytics::commerceEvents(const std::shared_ptr<ZorvanProduct>& product,
@@ -115,11 +129,13 @@ void ZorvanAnalytics::conversionData(const std::optional<Value>& data) {
     if (install_ != Install::waitingForGame || pendingAttribution_) return;
     // The first attribution of the installation waits here until the game can hear it.
     pendingAttribution_ = data.value_or(Value());
+    attributionWaiting_.store(true);
   }
   deliverPendingAttribution();
 }
 
 void ZorvanAnalytics::deliverPendingAttribution() {
+  if (!attributionWaiting_.load()) return;
   {
     std::lock_guard lock(stateMutex_);
     if (install_ != Install::waitingForGame || !pendingAttribution_) return;
@@ -133,6 +149,7 @@ void ZorvanAnalytics::deliverPendingAttribution() {
     install_ = Install::delivering;
     data = std::move(*pendingAttribution_);
     pendingAttribution_.reset();
+    attributionWaiting_.store(false);
   }
   trackEvent("install");
   game->zorvanOnGetAnalyticsWithConversionData(data);
@@ -150,32 +167,13 @@ void ZorvanAnalytics::idfaManagerChangedIDFA(const Value& values, const std::opt
   changeEventProperties([&](Value& properties) { mergeKeepingExisting(properties, values); });
 }
 
-void ZorvanAnalytics::enqueue(Job job) {
-  bool startDrain = false;
-  {
-    std::lock_guard lock(queueMutex_);
-    queue_.push_back(std::move(job));
-    startDrain = !draining_;
-    draining_ = true;
+void ZorvanAnalytics::consume(std::vector<Job>& jobs, std::uint64_t refused) {
+  if (refused > 0) {
+    logger_->verboseError(
+        std::to_string(refused) + " analytics events were dropped: they came faster than they could be sent",
+        std::nullopt);
   }
-  if (!startDrain) return;
-  // The drain keeps this object alive until the queue is empty.
-  executor_.post([self = shared_from_this()] { self->drain(); });
-}
-
-void ZorvanAnalytics::drain() {
-  for (;;) {
-    Job job;
-    {
-      std::lock_guard lock(queueMutex_);
-      if (queue_.empty()) {
-        draining_ = false;
-        idle_.notify_all();
-        return;
-      }
-      job = std::move(queue_.front());
-      queue_.pop_front();
-    }
+  for (const auto& job : jobs) {
     try {
       process(job);
     } catch (const std::exception& e) {
@@ -184,10 +182,7 @@ void ZorvanAnalytics::drain() {
   }
 }
 
-bool ZorvanAnalytics::waitUntilIdle(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(queueMutex_);
-  return idle_.wait_for(lock, timeout, [this] { return !draining_ && queue_.empty(); });
-}
+bool ZorvanAnalytics::waitUntilIdle(std::chrono::milliseconds timeout) { return handOff_.waitUntilIdle(timeout); }
 
 void ZorvanAnalytics::process(const Job& job) {
   Value properties = *job.base;
@@ -225,7 +220,7 @@ void ZorvanAnalytics::send(const std::string& name, const Value& properties) {
   body["from"] = "sdk";
   std::optional<std::string> projectId;
   {
-    std::lock_guard lock(stateMutex_);
+    std::lock_guard lock(projectMutex_);
     projectId = analyticsProjectId_;
   }
   auto request = apiAnalytics_->track(projectId, deviceId(), name, adjust()->getAdid(), body);

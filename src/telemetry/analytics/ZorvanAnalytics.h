@@ -2,14 +2,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <zorvan/Value.h>
 #include <zorvan/ZorvanApiAnalyticsProtocol.h>
@@ -19,7 +19,7 @@
 #include "core/container/Lazy.h"
 #include "core/logging/ZorvanLoggerProtocol.h"
 #include "core/storage/ZorvanStorageDataProtocol.h"
-#include "platform/runtime/Executor.h"
+#include "telemetry/analytics/HandOffQueue.h"
 #include "telemetry/analytics/ZorvanAdjustProtocol.h"
 #include "telemetry/analytics/ZorvanAnalyticsBufferProtocol.h"
 #include "telemetry/analytics/ZorvanAnalyticsFirebaseProtocol.h"
@@ -35,13 +35,18 @@ class ZorvanPurchase;
 // event with the base properties of the moment; one event at a time, in order, on the fan-out's own
 // thread (which yields to the game's), it is merged into them and goes to the four sinks (Firebase Analytics, Adjust, TikTok, the monitoring
 // service) when consent is given and the network is up, or else into the offline buffer, which is
-// sent first with the next event that goes out.
+// sent first with the next event that goes out. Events that find the hand-off to that thread full
+// (a burst far beyond what the sinks take) are dropped, counted and reported in one log line.
 class ZorvanAnalytics : public ZorvanIDFAManagerDelegate, public std::enable_shared_from_this<ZorvanAnalytics> {
  public:
   using ConversionCallback = std::function<void(const std::optional<Value>& data)>;
 
-  ZorvanAnalytics() = default;
-  ~ZorvanAnalytics() override = default;
+  // Events waiting for the fan-out's thread, at most.
+  static constexpr std::size_t kMaxQueuedEvents = 4096;
+
+  ZorvanAnalytics();
+  // Hands on what was tracked before it ends the fan-out's thread.
+  ~ZorvanAnalytics() override;
 
   // Called once by the launch hook with the consent flag.
   virtual void initialize(bool eulaAccepted, ConversionCallback onConversionData);
@@ -79,8 +84,7 @@ class ZorvanAnalytics : public ZorvanIDFAManagerDelegate, public std::enable_sha
     bool consent = false;
   };
 
-  void enqueue(Job job);
-  void drain();
+  void consume(std::vector<Job>& jobs, std::uint64_t refused);
   void process(const Job& job);
   // Replaces the base properties by a changed copy (events already queued keep theirs).
   void changeEventProperties(const std::function<void(Value&)>& change);
@@ -101,20 +105,22 @@ class ZorvanAnalytics : public ZorvanIDFAManagerDelegate, public std::enable_sha
   Lazy<ZorvanTiktokProtocol> tikTok_;
 
   std::atomic<bool> eulaAccepted_{false};
+  // Set while an attribution waits for the game; spares the fan-out the state lock per event.
+  std::atomic<bool> attributionWaiting_{false};
 
-  mutable std::mutex stateMutex_;  // guards the fields below; never held while calling out
+  std::mutex projectMutex_;  // guards the project id, which the fan-out reads per send
   std::optional<std::string> analyticsProjectId_;
+
+  // Taken by every tracked event on the caller's thread; the fan-out's thread never takes it per
+  // event, so the caller does not wait behind a thread of the batch class.
+  mutable std::mutex stateMutex_;  // guards the fields below; never held while calling out
   std::shared_ptr<const Value> eventProperties_;  // none before initialize
   ConversionCallback onConversionData_;
   enum class Install { unknown, waitingForGame, delivering, delivered };
   Install install_ = Install::unknown;
   std::optional<Value> pendingAttribution_;
 
-  std::mutex queueMutex_;  // guards the queue and the drain flag
-  std::condition_variable idle_;
-  std::deque<Job> queue_;
-  bool draining_ = false;
-  platform::Executor executor_{"zorvan.analytics", 1, platform::ExecutorPriority::background};
+  HandOffQueue<Job> handOff_;
 };
 
 }  // namespace zorvan
