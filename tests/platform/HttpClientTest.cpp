@@ -200,6 +200,34 @@ TEST_F(HttpClientTest, ABurstStaysWithinTheConnectionCapsAndKeepsFewIdleConnecti
   EXPECT_LE(establishedConnectionsTo(emulator_.port()), 1);
 }
 
+// Requests beyond the connection caps wait inside libcurl for a connection to come free; each must
+// go out as soon as one does, not when the worker or a time-out next wakes it (all made an hour here). Two
+// clients take turns, as two parts of a game might, which varies the order of the server's answers.
+TEST_F(HttpClientTest, RequestsWaitingForAConnectionGoOutAsConnectionsComeFree) {
+  CurlHttpClient::Options options;
+  options.longestSleep = std::chrono::hours(1);
+  CurlHttpClient one(options);
+  CurlHttpClient other(options);
+  RunLoop::main().attachCurrentThread();
+  constexpr int kRounds = 30;
+  constexpr int kRequests = 100;
+  auto burst = [&](CurlHttpClient& through) {
+    int answered = 0;
+    for (int i = 0; i < kRequests; ++i) {
+      HttpRequest request = get("/geoip");
+      request.connectTimeout = request.totalTimeout = std::chrono::hours(1);
+      through.sendToMain(std::move(request), [&](HttpResult r) {
+        if (std::holds_alternative<HttpResponse>(r)) ++answered;
+      });
+    }
+    return RunLoop::main().runUntil([&] { return answered == kRequests; }, std::chrono::seconds(60));
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    ASSERT_TRUE(burst(one)) << "round " << round;
+    ASSERT_TRUE(burst(other)) << "round " << round;
+  }
+}
+
 TEST_F(HttpClientTest, AClientReleasedByItsOwnCompletionEndsItsWorkerCleanly) {
   auto client = std::make_shared<CurlHttpClient>();
   std::promise<void> released;

@@ -5,10 +5,12 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -389,6 +391,8 @@ void CurlHttpClient::work(const std::shared_ptr<State>& state) {
     watched[0].fd = networkChanges.descriptor();
     watched[0].events = CURL_WAIT_POLLIN;
   }
+  const int sleepMs = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+      state->options.longestSleep.count(), 0, std::numeric_limits<int>::max()));
   CURLM* multi = nullptr;
   for (;;) {
     std::deque<std::unique_ptr<Transfer>> added;
@@ -416,6 +420,9 @@ void CurlHttpClient::work(const std::shared_ptr<State>& state) {
     int running = 0;
     curl_multi_perform(multi, &running);
     int left = 0;
+    // A finished transfer's connection may go to one that waits inside libcurl for a connection,
+    // which only goes out at the next perform: libcurl sets no timer or socket event for it.
+    bool ended = false;
     while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       Transfer* raw = nullptr;
@@ -428,16 +435,17 @@ void CurlHttpClient::work(const std::shared_ptr<State>& state) {
       auto transfer = std::move(it->second);
       state->active.erase(it);
       finish(*state, std::move(transfer), code);
+      ended = true;
     }
     // What ended in this round reaches the main queue in one hand-over.
     if (!state->forMain.empty()) RunLoop::main().postAll(std::exchange(state->forMain, {}));
     {
       std::lock_guard lock(state->mutex);
-      if (state->stopping || !state->pending.empty() || !state->cancels.empty()) continue;
+      if (ended || state->stopping || !state->pending.empty() || !state->cancels.empty()) continue;
       state->polling = true;
     }
     int ready = 0;
-    curl_multi_poll(multi, watched, watchedCount, 1000, &ready);
+    curl_multi_poll(multi, watched, watchedCount, sleepMs, &ready);
     {
       std::lock_guard lock(state->mutex);
       state->polling = false;

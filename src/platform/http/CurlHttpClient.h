@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <thread>
@@ -24,6 +25,9 @@ class CurlHttpClient final : public HttpClient {
     long maxConnectionsPerHost = 6;
     long maxConnections = 12;
     long maxIdleConnections = 12;  // below the caps, finished connections would be closed and reopened
+    // Longest sleep of the worker between looks at its transfers; their sockets and libcurl's own
+    // timers wake it sooner, so this only bounds what a missed wake could cost.
+    std::chrono::milliseconds longestSleep{1000};
   };
 
   CurlHttpClient();
