@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -71,6 +72,48 @@ TEST(SystemLogSinkTest, TheCallerOnlyQueuesTheWriterWritesWholeLinesInOrderAndCo
     EXPECT_EQ(reported, dropped);
     EXPECT_EQ(lines.back(), "after the flush");
   }
+  ::close(pipeEnds[0]);
+}
+
+// The writer lets lines gather between its rounds (made an hour here), yet a flush, a half-full
+// queue and the sink's end each get the lines out at once, whole and in order.
+TEST(SystemLogSinkTest, GatheredLinesGoOutAtAFlushAtHalfFullAndAtTheEnd) {
+  const auto lines = [](int from, int to) {
+    std::string text;
+    for (int i = from; i < to; ++i) text += "line " + std::to_string(i) + "\n";
+    return text;
+  };
+  // Reads `size` bytes, or what came before nothing more did for 30 seconds.
+  const auto readExactly = [](int fd, std::size_t size) {
+    std::string text(size, '\0');
+    for (std::size_t got = 0; got < size;) {
+      pollfd readable{fd, POLLIN, 0};
+      if (::poll(&readable, 1, 30'000) != 1) return text.substr(0, got);
+      const ssize_t n = ::read(fd, text.data() + got, size - got);
+      if (n <= 0) return text.substr(0, got);
+      got += static_cast<std::size_t>(n);
+    }
+    return text;
+  };
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  std::string atTheEnd;
+  {
+    SystemLogSink::Options options{pipeEnds[1], false, 8};
+    options.gather = std::chrono::hours(1);
+    SystemLogSink sink(options);
+    // A first line after a quiet spell, then two more: a flush writes all three.
+    for (int i = 0; i < 3; ++i) sink.write(LogLevel::info, "line " + std::to_string(i));
+    EXPECT_TRUE(sink.flush(std::chrono::seconds(30)));
+    EXPECT_EQ(readExactly(pipeEnds[0], lines(0, 3).size()), lines(0, 3));
+    // Half the queue's room: written without a flush.
+    for (int i = 3; i < 7; ++i) sink.write(LogLevel::info, "line " + std::to_string(i));
+    EXPECT_EQ(readExactly(pipeEnds[0], lines(3, 7).size()), lines(3, 7));
+    // Fewer than that, then the sink ends.
+    for (int i = 7; i < 9; ++i) sink.write(LogLevel::info, "line " + std::to_string(i));
+  }
+  ::close(pipeEnds[1]);
+  EXPECT_EQ(readAll(pipeEnds[0]), lines(7, 9));
   ::close(pipeEnds[0]);
 }
 

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <syslog.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/files/FileSystem.h"
@@ -36,7 +37,7 @@ void SystemLogSink::write(LogLevel level, std::string_view line) {
     ++queued_;
     // The thread starts with the first line, so a sink that is never used costs nothing.
     if (!writer_.joinable()) writer_ = std::thread([this] { work(); });
-    wake = writerAsleep_;
+    wake = writerAsleep_ || queue_.size() == halfFull();
   }
   if (wake) wake_.notify_one();
 }
@@ -44,6 +45,10 @@ void SystemLogSink::write(LogLevel level, std::string_view line) {
 bool SystemLogSink::flush(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   const std::uint64_t target = queued_;
+  if (done_ >= target) return true;
+  // The writer may be letting lines gather: it writes these at once.
+  flushTo_ = std::max(flushTo_, target);
+  wake_.notify_one();
   return written_.wait_for(lock, timeout, [&] { return done_ >= target; });
 }
 
@@ -52,14 +57,28 @@ std::uint64_t SystemLogSink::droppedCount() const {
   return dropped_;
 }
 
+std::size_t SystemLogSink::halfFull() const { return std::max<std::size_t>(1, options_.capacity / 2); }
+
 void SystemLogSink::work() {
   pthread_setname_np(pthread_self(), "zorvan.log");
   std::unique_lock lock(mutex_);
+  bool wrote = false;  // the last round found lines: more are likely, so gather them
   for (;;) {
-    writerAsleep_ = true;
-    wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-    writerAsleep_ = false;
-    if (queue_.empty()) return;  // stopping, and everything is written
+    const auto urgent = [&] { return stopping_ || flushTo_ > done_ || queue_.size() >= halfFull(); };
+    if (wrote) {
+      wake_.wait_for(lock, options_.gather, urgent);
+    } else {
+      writerAsleep_ = true;
+      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      writerAsleep_ = false;
+      // The first line after a quiet spell: the ones that follow it go out in the same round.
+      wake_.wait_for(lock, options_.gather, urgent);
+    }
+    wrote = !queue_.empty();
+    if (!wrote) {
+      if (stopping_) return;  // everything is written
+      continue;
+    }
     std::deque<std::pair<LogLevel, std::string>> batch;
     batch.swap(queue_);
     const std::uint64_t upTo = queued_;

@@ -32,12 +32,16 @@ class LogSink {
 // its own: the caller only queues the line, so no system call is made on the caller's thread. The
 // queue is bounded; a line that finds it full is dropped and counted, and the count is written
 // once the writer catches up. Each line reaches the file descriptor in one write, whole.
+// A caller wakes the writer only when it sleeps for want of lines, or when the queue is half full:
+// once woken, the writer lets lines gather for `gather` between its rounds and goes back to that
+// sleep after a round that found none, so a steady stream of lines costs its callers no wake.
 class SystemLogSink final : public LogSink {
  public:
   struct Options {
     int fd = 2;  // standard error
     bool systemLog = true;
     std::size_t capacity = 4096;  // lines waiting to be written
+    std::chrono::milliseconds gather{10};  // the longest a line waits for the writer's next round
   };
 
   SystemLogSink();
@@ -54,6 +58,7 @@ class SystemLogSink final : public LogSink {
 
  private:
   void work();
+  std::size_t halfFull() const;
 
   const Options options_;
   mutable std::mutex mutex_;
@@ -62,9 +67,10 @@ class SystemLogSink final : public LogSink {
   std::deque<std::pair<LogLevel, std::string>> queue_;
   std::uint64_t queued_ = 0;
   std::uint64_t done_ = 0;
+  std::uint64_t flushTo_ = 0;  // flush() waits for the lines queued up to here
   std::uint64_t dropped_ = 0;
   std::uint64_t droppedReported_ = 0;
-  bool writerAsleep_ = false;
+  bool writerAsleep_ = false;  // until the next line; between rounds it is not
   bool stopping_ = false;
   std::thread writer_;
 };
