@@ -3,10 +3,13 @@
 #include <curl/curl.h>
 #include <pthread.h>
 #include <strings.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -108,14 +111,25 @@ struct CurlHttpClient::Transfer {
 };
 
 struct CurlHttpClient::State {
-  explicit State(Options o) : options(o) {}
+  explicit State(Options o) : options(o), wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
   ~State() {
     for (CURL* easy : pool) curl_easy_cleanup(easy);
     if (multi) curl_multi_cleanup(multi);
+    if (wakeFd >= 0) ::close(wakeFd);
+  }
+
+  // Under the mutex. An eventfd costs both threads less than libcurl's own wake (a socket pair).
+  void wakeWorker() {
+    if (wakeFd >= 0) {
+      const std::uint64_t one = 1;
+      if (::write(wakeFd, &one, sizeof one) == sizeof one) return;
+    }
+    if (multi) curl_multi_wakeup(multi);
   }
 
   const Options options;
   CURLM* multi = nullptr;
+  const int wakeFd;  // -1: libcurl's wake instead
 
   std::mutex mutex;
   std::deque<std::unique_ptr<Transfer>> pending;
@@ -194,7 +208,7 @@ HttpClient::RequestId CurlHttpClient::enqueue(HttpRequest request, Completion co
         state_->thread = std::thread([state = state_] { work(state); });
       } else if (state_->polling) {
         state_->polling = false;  // one wake is enough
-        curl_multi_wakeup(state_->multi);
+        state_->wakeWorker();
       }
     }
   }
@@ -214,7 +228,7 @@ void CurlHttpClient::cancel(RequestId id) {
   std::lock_guard lock(state_->mutex);
   if (state_->stopping) return;
   state_->cancels.push_back(id);
-  if (state_->multi) curl_multi_wakeup(state_->multi);
+  state_->wakeWorker();
 }
 
 void CurlHttpClient::shutdown() {
@@ -222,7 +236,7 @@ void CurlHttpClient::shutdown() {
   {
     std::lock_guard lock(state_->mutex);
     state_->stopping = true;
-    if (state_->multi) curl_multi_wakeup(state_->multi);
+    state_->wakeWorker();
     // Called from a completion on the worker itself: the worker ends on its own.
     if (state_->thread.joinable() && state_->thread.get_id() == std::this_thread::get_id()) return;
     thread.swap(state_->thread);
@@ -385,12 +399,16 @@ void CurlHttpClient::finish(State& state, std::unique_ptr<Transfer> transfer, in
 void CurlHttpClient::work(const std::shared_ptr<State>& state) {
   pthread_setname_np(pthread_self(), "zorvan.http");
   NetworkChangeWatch networkChanges;
-  curl_waitfd watched[1] = {};
-  const unsigned watchedCount = networkChanges.descriptor() >= 0 ? 1 : 0;
-  if (watchedCount) {
-    watched[0].fd = networkChanges.descriptor();
-    watched[0].events = CURL_WAIT_POLLIN;
+  // The wake first, then the network changes, each when there is one.
+  curl_waitfd watched[2] = {};
+  unsigned watchedCount = 0;
+  for (int fd : {state->wakeFd, networkChanges.descriptor()}) {
+    if (fd < 0) continue;
+    watched[watchedCount].fd = fd;
+    watched[watchedCount].events = CURL_WAIT_POLLIN;
+    ++watchedCount;
   }
+  const bool watchesNetwork = networkChanges.descriptor() >= 0;
   const int sleepMs = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
       state->options.longestSleep.count(), 0, std::numeric_limits<int>::max()));
   CURLM* multi = nullptr;
@@ -450,7 +468,11 @@ void CurlHttpClient::work(const std::shared_ptr<State>& state) {
       std::lock_guard lock(state->mutex);
       state->polling = false;
     }
-    if (watchedCount && (watched[0].revents & CURL_WAIT_POLLIN)) networkChanges.refresh();
+    if (state->wakeFd >= 0 && (watched[0].revents & CURL_WAIT_POLLIN)) {
+      std::uint64_t count = 0;
+      (void)!::read(state->wakeFd, &count, sizeof count);
+    }
+    if (watchesNetwork && (watched[watchedCount - 1].revents & CURL_WAIT_POLLIN)) networkChanges.refresh();
   }
   // Shutting down: transfers in flight are dropped without calling their completions.
   for (auto& [id, transfer] : state->active) curl_multi_remove_handle(multi, transfer->easy);
