@@ -148,11 +148,22 @@ void BM_InFlight(benchmark::State& state) {
   for (auto _ : state) {
     auto t0 = Clock::now();
     for (auto& raw : raws) curl_multi_add_handle(multi, raw->handle());
-    for (int running = n; running > 0;) {
+    // Each finished handle is removed at once and the multi performed again before it sleeps, as
+    // the library does: libcurl 7.88 otherwise leaves a handle that waited for a connection
+    // waiting until the poll's time-out.
+    for (int left = n; left > 0;) {
+      int running = 0;
       curl_multi_perform(multi, &running);
-      if (running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+      bool ended = false;
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        curl_multi_remove_handle(multi, message->easy_handle);
+        --left;
+        ended = true;
+      }
+      if (left > 0 && !ended) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     }
-    for (auto& raw : raws) curl_multi_remove_handle(multi, raw->handle());
     auto t1 = Clock::now();
     int pending = n;
     for (int i = 0; i < n; ++i) {
