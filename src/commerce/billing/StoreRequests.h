@@ -2,20 +2,20 @@
 
 #include <cstddef>
 #include <functional>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <zorvan/Value.h>
 
+#include "core/handoff/HandOff.h"
+
 namespace zorvan {
 
 // What the game asks of the store (product lists and restores), in the order asked, handed from
-// the game's thread to the store's. The caller only appends to buffers whose capacity is kept
-// from one burst to the next (identifiers up to 15 characters need no allocation of their own),
-// so a burst of requests waiting for a busy store costs the game's thread no growth of its heap,
-// and the store's thread is woken once per burst.
+// the game's thread to the store's. Identifiers up to 15 characters need no allocation of their
+// own, so a burst of requests costs the game's thread no growth of its heap, and the store's
+// thread is woken once per burst.
 class StoreRequests {
  public:
   using Products = std::function<void(std::set<std::string> identifiers)>;
@@ -28,7 +28,8 @@ class StoreRequests {
   bool addRestore();
 
   // On the store's thread: runs the queued requests in order, and those queued meanwhile, until
-  // none is left.
+  // none is left. A request that fails does not stop the others; the first failure is rethrown
+  // once the queue is empty.
   void drain(const Products& products, const Restore& restore);
 
  private:
@@ -39,15 +40,16 @@ class StoreRequests {
   struct Buffers {
     std::vector<Request> requests;
     std::vector<std::string> ids;
+    bool empty() const { return requests.empty(); }
+    void clear() {
+      requests.clear();
+      ids.clear();
+    }
   };
 
-  // Appends the request under the lock; true when no drain is under way or asked for.
   bool add(const Value* list);
 
-  std::mutex mutex_;
-  Buffers pending_;     // guarded by mutex_
-  bool draining_ = false;  // guarded by mutex_
-  Buffers taken_;       // the drain's own
+  HandOff<Buffers> handOff_;
 };
 
 }  // namespace zorvan

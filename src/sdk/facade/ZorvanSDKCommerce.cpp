@@ -13,6 +13,7 @@
 #include "platform/device/TimeZone.h"
 #include "platform/runtime/Executor.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/store/StoreBackend.h"
 #include "platform/store/StoreTypes.h"
 #include "platform/url/PercentEncoding.h"
 #include "platform/url/Url.h"
@@ -60,8 +61,24 @@ Value ZorvanSDKInstance::purchaseProperties(const std::optional<std::string>& se
 void ZorvanSDKInstance::purchaseProduct(const std::shared_ptr<ZorvanProduct>& product,
                                         const std::optional<std::string>& serverId,
                                         const std::optional<Value>& properties) {
-  platform::globalExecutor().post([self = shared_from_this(), product, serverId, properties] {
-    self->runPurchase(product, serverId, properties);
+  // The game's thread only queues the purchase; the store's thread, which never waits for a
+  // purchase, takes it in at once and hands it to its task. The game's copies therefore never wait
+  // behind earlier purchases (which wait for the storefront) on the game's thread's heap.
+  const bool wake = purchases_.add([&](std::vector<QueuedPurchase>& queued) {
+    queued.push_back(QueuedPurchase{product, serverId, properties});
+  });
+  if (wake) platform::store::storeExecutor().post([self = shared_from_this()] { self->takePurchases(); });
+}
+
+void ZorvanSDKInstance::takePurchases() {
+  purchases_.drain([this](const std::vector<QueuedPurchase>& queued) {
+    for (const auto& p : queued) {
+      // Copied here, so that the game's copies are freed with the batch.
+      platform::globalExecutor().post(
+          [self = shared_from_this(), product = p.product, serverId = p.serverId, properties = p.properties] {
+            self->runPurchase(product, serverId, properties);
+          });
+    }
   });
 }
 

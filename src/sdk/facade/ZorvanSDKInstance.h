@@ -19,6 +19,7 @@
 #include "core/config/ZorvanBundleProtocol.h"
 #include "core/config/ZorvanJsonConfigProtocol.h"
 #include "core/container/Lazy.h"
+#include "core/handoff/HandOff.h"
 #include "core/logging/ZorvanLoggerProtocol.h"
 #include "core/storage/ZorvanStorageDataProtocol.h"
 #include "platform/application/BackgroundFetchResult.h"
@@ -149,6 +150,8 @@ class ZorvanSDKInstance : public ZorvanAuthorizeProtokol,
   void onTokenChecked(const std::optional<Error>& error);
   void runPurchase(const std::shared_ptr<ZorvanProduct>& product, const std::optional<std::string>& serverId,
                    const std::optional<Value>& properties);
+  // On the store's thread: hands each purchase the game queued to its task.
+  void takePurchases();
   void openWebStore(const Value& properties, const std::optional<std::string>& flashToken);
   void startTimer();
   void stopTimer();
@@ -169,6 +172,12 @@ class ZorvanSDKInstance : public ZorvanAuthorizeProtokol,
   FontLoader fontLoader_;
   std::mutex eventPropertiesMutex_;  // serialises the purchases' merges into eventProperties_
   Value eventProperties_ = Value::object();
+  struct QueuedPurchase {
+    std::shared_ptr<ZorvanProduct> product;
+    std::optional<std::string> serverId;
+    std::optional<Value> properties;
+  };
+  HandOff<std::vector<QueuedPurchase>> purchases_;  // locks on its own
 
   Lazy<ZorvanSkinManager> skinManager_;
   Lazy<ZorvanCrashReportProtocol> crash_;
