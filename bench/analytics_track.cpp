@@ -1,12 +1,14 @@
 // analyticsTrackWithEvent as the game's thread sees it, with every sink on (Firebase Analytics,
 // Adjust, TikTok and the monitoring service, all on the emulator): each call timed on its own (p50,
-// p99 in ns) and the rate of calls accepted; the baseline copies the same values into a locked queue.
-// Then the rate at which events reach the emulator's monitoring service through the library,
+// p99 in ns) and the rate of calls accepted; the baseline copies the same values into a locked queue;
+// then the first call after a quiet spell, with the fan-out's thread still looking for events or
+// asleep. Then the rate at which events reach the emulator's monitoring service through the library,
 // against the same bodies posted one after another with raw libcurl on one kept-alive handle.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -144,6 +146,28 @@ void BM_AnalyticsTrackWithEvent(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_AnalyticsTrackWithEvent)->Iterations(4'000);
+
+// The first event after a quiet spell of 300 ms (the fan-out's thread still looks for events) or
+// 700 ms (it has slept since 500 ms after its last event, and the call wakes it). Either way the
+// caller's own caches have gone cold meanwhile; the difference between the two is the wake. Few
+// calls: the median and the largest.
+void BM_AnalyticsTrackAfterQuiet(benchmark::State& state) {
+  auto& w = world();
+  std::vector<double> times;
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.settle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
+    state.ResumeTiming();
+    const auto t0 = Clock::now();
+    ZorvanSDK::analyticsTrackWithEvent("bench_quiet", eventValues());
+    times.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
+  }
+  std::sort(times.begin(), times.end());
+  state.counters["p50_ns"] = times[times.size() / 2];
+  state.counters["max_ns"] = times.back();
+}
+BENCHMARK(BM_AnalyticsTrackAfterQuiet)->Arg(300)->Arg(700)->Iterations(25);
 
 constexpr std::size_t kDelivered = 500;
 
