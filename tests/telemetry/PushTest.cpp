@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <zorvan/ZorvanCache.h>
 #include <zorvan/ZorvanMessage.h>
 #include <zorvan/ZorvanSDK.h>
 
@@ -122,6 +123,8 @@ TEST_F(PushTest, TheTokenIsWrittenOnceUnderTheStoredAccount) {
   ASSERT_TRUE(initializeAndWait());
   const std::string token = connectedToken();
   ASSERT_TRUE(eventually([&] { return emulator_->database().value("users_tokens/42") == token; }));
+  // The service holds the token before its answer reaches the client, which only then skips the value.
+  ASSERT_TRUE(eventually([&] { return container_->resolve<ZorvanCache>()->holds("users_tokens/42", token); }));
   // The same account signing in again writes nothing new.
   ZorvanAccountData account;
   account.setUserGameId(42);
