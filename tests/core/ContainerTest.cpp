@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "core/container/Lazy.h"
@@ -82,6 +83,31 @@ TEST_F(ContainerTest, ConcurrentFirstResolutionsBuildOneInstance) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(built.load(), 1);
   for (auto& s : seen) EXPECT_EQ(s, seen[0]);
+}
+
+// A service with a thread of its own whose last step reads the shared container; its destructor
+// waits for that thread.
+struct Worker {
+  std::atomic<bool> stopping{false};
+  std::thread thread{[this] {
+    while (!stopping) std::this_thread::yield();
+    (void)Container::shared();
+  }};
+  ~Worker() {
+    stopping = true;
+    thread.join();
+  }
+};
+
+TEST_F(ContainerTest, ReplacingTheSharedContainerReleasesTheOldOneOutsideItsLock) {
+  auto old = std::make_shared<Container>();
+  old->registerService<Worker>([](Container&) { return std::make_shared<Worker>(); });
+  Container::setShared(old);
+  old->resolve<Worker>();
+  old.reset();
+  // The old container, and with it the worker, goes here; under the lock this never returned.
+  Container::setShared(container_);
+  EXPECT_EQ(Container::shared(), container_);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/container/Container.h"
 
+#include <utility>
+
 namespace zorvan {
 
 std::shared_ptr<void> Container::resolveErased(std::type_index type) {
@@ -47,8 +49,13 @@ std::shared_ptr<Container> Container::shared() {
 }
 
 void Container::setShared(std::shared_ptr<Container> container) {
-  std::lock_guard lock(sharedMutex());
-  sharedContainer() = container ? std::move(container) : std::make_shared<Container>();
+  std::shared_ptr<Container> previous;
+  {
+    std::lock_guard lock(sharedMutex());
+    previous = std::exchange(sharedContainer(), container ? std::move(container) : std::make_shared<Container>());
+  }
+  // Released outside the lock: a service whose destructor waits for a thread of its own that is
+  // still resolving from the shared container would otherwise wait for ever.
 }
 
 }  // namespace zorvan
