@@ -1,13 +1,18 @@
 // A cold start as the game sees it: from initialize to zorvanOnInitializeResult, with the stores
 // not yet open (a second launch: the data directory is there; a first launch: it is not), next to
 // the same two requests (country, parameter set) sent one after the other with plain libcurl; and
-// the resident memory a first start-up adds to the process.
+// the resident memory a first start-up adds to the process. Besides the mean, each start-up and
+// each pair of raw requests is timed on its own for the median (counter p50_ms), which a busy
+// machine moves less.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <zorvan/ZorvanSDK.h>
 
@@ -23,6 +28,20 @@
 namespace {
 
 using namespace zorvan;
+
+// Times one run of `work` into `times` (milliseconds).
+template <class Work>
+void timed(std::vector<double>& times, Work&& work) {
+  const auto begin = std::chrono::steady_clock::now();
+  work();
+  times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+}
+
+void reportMedian(benchmark::State& state, std::vector<double>& times) {
+  if (times.empty()) return;
+  std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+  state.counters["p50_ms"] = times[times.size() / 2];
+}
 
 bench::GameWorld& world() {
   static bench::GameWorld w;
@@ -74,13 +93,17 @@ void BM_RawCurlRequests(benchmark::State& state) {
   const std::string urls[] = {serviceAddresses().geoip, serviceAddresses().parameters + "api/get/bench_ios_params"};
   CURL* curl = curl_easy_init();
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
+  std::vector<double> times;
   for (auto _ : state) {
-    for (const auto& url : urls) {
-      curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-      curl_easy_perform(curl);
-    }
+    timed(times, [&] {
+      for (const auto& url : urls) {
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_perform(curl);
+      }
+    });
   }
   curl_easy_cleanup(curl);
+  reportMedian(state, times);
 }
 BENCHMARK(BM_RawCurlRequests)->Unit(benchmark::kMillisecond);
 
@@ -88,15 +111,17 @@ BENCHMARK(BM_RawCurlRequests)->Unit(benchmark::kMillisecond);
 void BM_InitializeToResult(benchmark::State& state) {
   world();
   platform::RunLoop::main().attachCurrentThread();
+  std::vector<double> times;
   for (auto _ : state) {
     state.PauseTiming();
     auto game = prepare(state.range(0) == 1);
     state.ResumeTiming();
-    startUp(game);
+    timed(times, [&] { startUp(game); });
     state.PauseTiming();
     finish();
     state.ResumeTiming();
   }
+  reportMedian(state, times);
 }
 BENCHMARK(BM_InitializeToResult)->ArgName("first_launch")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
