@@ -10,7 +10,9 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "CallTimes.h"
 #include "GameWorld.h"
@@ -130,6 +132,30 @@ void BM_ExecuteCallerCost(benchmark::State& state) {
   platform::RunLoop::main().runUntil([&] { return pending == 0; }, std::chrono::seconds(120));
 }
 
+// The same cost when each request is made after the previous one was answered, as a game makes its
+// requests: the worker sleeps between them, so every call wakes it, but no backlog grows the heap.
+void BM_ExecuteOneAtATime(benchmark::State& state) {
+  LibraryRequest library;
+  gEmulator->clearFaults();
+  ZorvanApiAuth& auth = library.auth();
+  const ZorvanToken token(gToken, 0, 0);
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> times;
+  for (auto _ : state) {
+    bool done = false;
+    const auto t0 = Clock::now();
+    auth.getAccount(token)->execute([&](const std::shared_ptr<ZorvanModel>&, const std::optional<Error>&) { done = true; });
+    const auto t1 = Clock::now();
+    state.PauseTiming();
+    times.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
+    platform::RunLoop::main().runUntil([&] { return done; }, std::chrono::seconds(10));
+    state.ResumeTiming();
+  }
+  std::sort(times.begin(), times.end());
+  state.counters["p50_ns"] = times[times.size() / 2];
+  state.counters["p99_ns"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+}
+
 // N requests in flight at once, through the library and through one raw libcurl multi handle with
 // N easy handles, in turns; the counters give each one's mean time for the whole batch.
 void BM_InFlight(benchmark::State& state) {
@@ -211,6 +237,7 @@ void BM_Interleaved(benchmark::State& state) {
 
 BENCHMARK(BM_Interleaved)->Arg(0)->Arg(5)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_ExecuteCallerCost)->Iterations(2000);
+BENCHMARK(BM_ExecuteOneAtATime)->Iterations(2000);
 BENCHMARK(BM_InFlight)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

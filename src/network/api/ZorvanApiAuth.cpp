@@ -14,8 +14,8 @@ ZorvanApiAuth::ZorvanApiAuth(std::shared_ptr<ZorvanConfigProtocol> config,
     : config_(std::move(config)), connection_(std::move(connection)) {}
 
 std::string ZorvanApiAuth::url() const {
-  const ServiceAddresses addresses = serviceAddresses();
-  return config_->isDevMode() ? addresses.accountDev : addresses.accountProd;
+  // Only the one address: every request asks for it.
+  return serviceAddress(config_->isDevMode() ? &ServiceAddresses::accountDev : &ServiceAddresses::accountProd);
 }
 
 std::shared_ptr<ZorvanRequest> ZorvanApiAuth::signIn(const std::string& clientId, const std::string& deviceId) {

@@ -16,8 +16,8 @@ ZorvanApiBilling::ZorvanApiBilling(std::shared_ptr<ZorvanHttpConnectionProtocol>
     : connection_(std::move(connection)), config_(std::move(config)), jsonConfig_(std::move(jsonConfig)) {}
 
 std::string ZorvanApiBilling::url() const {
-  const ServiceAddresses addresses = serviceAddresses();
-  return config_->isDevMode() ? addresses.billingDev : addresses.billingProd;
+  // Only the one address: every request asks for it.
+  return serviceAddress(config_->isDevMode() ? &ServiceAddresses::billingDev : &ServiceAddresses::billingProd);
 }
 
 bool ZorvanApiBilling::isTest() const { return jsonConfig_->getBool("ZorvanBillingTest", false); }

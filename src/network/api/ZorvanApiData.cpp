@@ -12,8 +12,8 @@ ZorvanApiData::ZorvanApiData(std::shared_ptr<ZorvanConfigProtocol> config,
     : config_(std::move(config)), connection_(std::move(connection)) {}
 
 std::string ZorvanApiData::url() {
-  const ServiceAddresses addresses = serviceAddresses();
-  return config_->isDevMode() ? addresses.portalDev : addresses.portalProd;
+  // Only the one address: every request asks for it.
+  return serviceAddress(config_->isDevMode() ? &ServiceAddresses::portalDev : &ServiceAddresses::portalProd);
 }
 
 std::shared_ptr<ZorvanRequest> ZorvanApiData::socialFriends(const std::optional<ZorvanToken>& token,
