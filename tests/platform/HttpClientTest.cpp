@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <numeric>
 #include <set>
 
@@ -181,8 +182,10 @@ TEST_F(HttpClientTest, ABurstStaysWithinTheConnectionCapsAndKeepsFewIdleConnecti
   CurlHttpClient capped(options);
   emulator_.setFault("/slow", Fault::delayed(std::chrono::milliseconds(20)));
   constexpr int kRequests = 40;
-  std::atomic<int> answered{0};
+  std::atomic<int> ended{0};
   std::atomic<int> mostOpen{0};
+  std::mutex failuresMutex;
+  std::vector<std::string> failures;
   std::promise<void> all;
   for (int i = 0; i < kRequests; ++i) {
     capped.send(get("/slow"), [&](HttpResult r) {
@@ -190,10 +193,18 @@ TEST_F(HttpClientTest, ABurstStaysWithinTheConnectionCapsAndKeepsFewIdleConnecti
       const int open = establishedConnectionsTo(emulator_.port());
       for (int seen = mostOpen; open > seen && !mostOpen.compare_exchange_weak(seen, open);) {
       }
-      if (std::holds_alternative<HttpResponse>(r) && ++answered == kRequests) all.set_value();
+      if (auto* failure = std::get_if<HttpFailure>(&r)) {
+        std::lock_guard lock(failuresMutex);
+        failures.push_back(failure->description);
+      }
+      if (++ended == kRequests) all.set_value();
     });
   }
-  ASSERT_EQ(all.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready) << answered.load();
+  ASSERT_EQ(all.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready) << ended.load();
+  {
+    std::lock_guard lock(failuresMutex);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " failed, the first: " << failures.front();
+  }
   EXPECT_GE(mostOpen.load(), 1);
   EXPECT_LE(mostOpen.load(), 3) << "connections open at once";
   // Connections past the idle limit are closed as their transfers end.
