@@ -16,9 +16,12 @@
 #include <string>
 
 #include <zorvan/ZorvanDelegate.h>
+#include <zorvan/ZorvanSDK.h>
 
+#include "core/container/Container.h"
 #include "core/settings/ServiceAddresses.h"
 #include "emulator/Emulator.h"
+#include "platform/application/Application.h"
 #include "platform/application/PropertyList.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/http/HttpClient.h"
@@ -79,6 +82,18 @@ class SilentSink : public platform::LogSink {
  public:
   void write(platform::LogLevel, std::string_view) override {}
 };
+
+// A fresh launch of the game in these folders, as the game's start makes it: the application made
+// current, a fresh container and facade, and the launch hook.
+inline std::shared_ptr<platform::Application> launchGame(const std::string& appDirectory,
+                                                         const std::string& dataDirectory) {
+  auto application = std::make_shared<platform::Application>(appDirectory, dataDirectory);
+  platform::Application::setCurrent(application);
+  Container::setShared(std::make_shared<Container>());
+  testing::installFreshFacade();
+  ZorvanSDK::didFinishLaunchingWithOptions(*application, std::nullopt);
+  return application;
+}
 
 // The end of a benchmark's started game: the facade released, the requests still in flight
 // dropped, the stores released, the emulator stopped and the game's folder removed.

@@ -15,13 +15,10 @@
 
 #include <zorvan/ZorvanSDK.h>
 
-#include "core/container/Container.h"
 #include "core/settings/ServiceAddresses.h"
 #include "emulator/Emulator.h"
-#include "platform/application/Application.h"
 #include "platform/application/PropertyList.h"
 #include "platform/runtime/RunLoop.h"
-#include "sdk/facade/FacadeTesting.h"
 
 #include "CallTimes.h"
 #include "GameWorld.h"
@@ -60,11 +57,7 @@ struct World {
     std::ofstream(root / "app" / "Info.plist") << *platform::serializePropertyList(info, platform::PropertyListFormat::xml);
     std::ofstream(root / "app" / "GoogleService-Info.plist")
         << *platform::serializePropertyList(emulator.firebaseProject().googleServiceInfo(), platform::PropertyListFormat::xml);
-    auto application = std::make_shared<platform::Application>((root / "app").string(), (root / "data").string());
-    platform::Application::setCurrent(application);
-    Container::setShared(std::make_shared<Container>());
-    testing::installFreshFacade();
-    ZorvanSDK::didFinishLaunchingWithOptions(*application, std::nullopt);
+    bench::launchGame((root / "app").string(), (root / "data").string());
     ZorvanSDK::initialize(nullptr);
     started = platform::RunLoop::main().runUntil(
         [] {
@@ -103,25 +96,25 @@ void BM_UnorderedMapLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_UnorderedMapLookup)->Iterations(100'000);
 
-void BM_ABTestGetInteger(benchmark::State& state) {
+// Each call asks for the next key, round the whole set.
+template <class Get>
+void lookUpEachKey(benchmark::State& state, Get&& get) {
   if (!world().started) {
     state.SkipWithError("the library did not start");
     return;
   }
   const auto names = keys();
   int n = 0;
-  timeEachCall(state, [&] { benchmark::DoNotOptimize(ZorvanSDK::ABTestGetInteger(names[n++ % kKeys], -1)); });
+  timeEachCall(state, [&] { benchmark::DoNotOptimize(get(names[n++ % kKeys])); });
+}
+
+void BM_ABTestGetInteger(benchmark::State& state) {
+  lookUpEachKey(state, [](const std::string& key) { return ZorvanSDK::ABTestGetInteger(key, -1); });
 }
 BENCHMARK(BM_ABTestGetInteger)->Iterations(100'000);
 
 void BM_ABTestGetString(benchmark::State& state) {
-  if (!world().started) {
-    state.SkipWithError("the library did not start");
-    return;
-  }
-  const auto names = keys();
-  int n = 0;
-  timeEachCall(state, [&] { benchmark::DoNotOptimize(ZorvanSDK::ABTestGetString(names[n++ % kKeys], "none")); });
+  lookUpEachKey(state, [](const std::string& key) { return ZorvanSDK::ABTestGetString(key, "none"); });
 }
 BENCHMARK(BM_ABTestGetString)->Iterations(100'000);
 

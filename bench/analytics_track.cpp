@@ -25,10 +25,8 @@
 #include "core/container/Container.h"
 #include "core/settings/ServiceAddresses.h"
 #include "emulator/Emulator.h"
-#include "platform/application/Application.h"
 #include "platform/application/PropertyList.h"
 #include "platform/runtime/RunLoop.h"
-#include "sdk/facade/FacadeTesting.h"
 #include "telemetry/analytics/ZorvanAnalytics.h"
 
 #include "CallTimes.h"
@@ -76,11 +74,7 @@ struct World {
                {"TiktokAppID", emulator::TiktokService::kAppId},
                {"ZorvanTiktokEnabled", true}};
     std::ofstream(app / "Info.plist") << *platform::serializePropertyList(info, platform::PropertyListFormat::xml);
-    auto application = std::make_shared<platform::Application>(app.string(), (root / "data").string());
-    platform::Application::setCurrent(application);
-    Container::setShared(std::make_shared<Container>());
-    testing::installFreshFacade();
-    ZorvanSDK::didFinishLaunchingWithOptions(*application, std::nullopt);
+    bench::launchGame(app.string(), (root / "data").string());
     ZorvanSDK::initialize(game);
     platform::RunLoop::main().runUntil([&] { return game->initialized.load() > 0; }, std::chrono::seconds(20));
     analytics = Container::shared()->resolve<ZorvanAnalytics>();

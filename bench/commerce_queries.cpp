@@ -17,13 +17,10 @@
 #include <zorvan/ZorvanProduct.h>
 #include <zorvan/ZorvanSDK.h>
 
-#include "core/container/Container.h"
 #include "core/settings/ServiceAddresses.h"
 #include "emulator/Emulator.h"
-#include "platform/application/Application.h"
 #include "platform/application/PropertyList.h"
 #include "platform/runtime/RunLoop.h"
-#include "sdk/facade/FacadeTesting.h"
 
 #include "CallTimes.h"
 #include "GameWorld.h"
@@ -90,12 +87,7 @@ struct Shop {
                {"ZorvanAppConfig", "bench"},           {"ZorvanBillingProductId", ids},
                {"ZorvanLogCollectorEnabled", false}};
     std::ofstream(root / "app" / "Info.plist") << *platform::serializePropertyList(info, platform::PropertyListFormat::xml);
-    auto application =
-        std::make_shared<platform::Application>((root / "app").string(), (root / "data").string());
-    platform::Application::setCurrent(application);
-    Container::setShared(std::make_shared<Container>());
-    testing::installFreshFacade();
-    ZorvanSDK::didFinishLaunchingWithOptions(*application, std::nullopt);
+    bench::launchGame((root / "app").string(), (root / "data").string());
     ZorvanSDK::initialize(game);
     platform::RunLoop::main().runUntil([&] { return game->initialized && game->productLists > 0; },
                                        std::chrono::seconds(20));

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "analytics/AnalyticsFixture.h"
-#include "analytics/Gate.h"
+#include "support/Gate.h"
 #include "platform/defaults/UserDefaults.h"
 #include "telemetry/analytics/ZorvanAnalyticsBuffer.h"
 

@@ -80,28 +80,25 @@ thread_local ThreadMemo threadMemo;
 
 const Value* valueOf(const std::optional<Value>& found) { return found ? &*found : nullptr; }
 
+// The source behind `lazy`, kept as a plain pointer once resolved (its owner holds it for good).
+template <class Source, class LazySource>
+Source* kept(std::atomic<Source*>& slot, LazySource& lazy) {
+  auto* source = slot.load(std::memory_order_acquire);
+  if (!source) {
+    source = lazy.get().get();
+    slot.store(source, std::memory_order_release);
+  }
+  return source;
+}
+
 }  // namespace
 
 ZorvanJsonConfig::ZorvanJsonConfig()
     : sources_(std::make_shared<Sources>()), serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
-ZorvanConfigFirebaseProtocol* ZorvanJsonConfig::remoteSource() {
-  auto* source = remoteSource_.load(std::memory_order_acquire);
-  if (!source) {
-    source = sources_->configFirebase.get().get();
-    remoteSource_.store(source, std::memory_order_release);
-  }
-  return source;
-}
+ZorvanConfigFirebaseProtocol* ZorvanJsonConfig::remoteSource() { return kept(remoteSource_, sources_->configFirebase); }
 
-ZorvanStorageDataProtocol* ZorvanJsonConfig::defaultsSource() {
-  auto* source = defaultsSource_.load(std::memory_order_acquire);
-  if (!source) {
-    source = sources_->storageData.get().get();
-    defaultsSource_.store(source, std::memory_order_release);
-  }
-  return source;
-}
+ZorvanStorageDataProtocol* ZorvanJsonConfig::defaultsSource() { return kept(defaultsSource_, sources_->storageData); }
 
 template <class Read>
 auto ZorvanJsonConfig::withResolved(const std::string& key, Read&& read) {

@@ -65,15 +65,13 @@ void SystemLogSink::work() {
   bool wrote = false;  // the last round found lines: more are likely, so gather them
   for (;;) {
     const auto urgent = [&] { return stopping_ || flushTo_ > done_ || queue_.size() >= halfFull(); };
-    if (wrote) {
-      wake_.wait_for(lock, options_.gather, urgent);
-    } else {
+    if (!wrote) {
       writerAsleep_ = true;
       wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
       writerAsleep_ = false;
-      // The first line after a quiet spell: the ones that follow it go out in the same round.
-      wake_.wait_for(lock, options_.gather, urgent);
     }
+    // Lines that follow the last round's (or a quiet spell's first) go out in the same round.
+    wake_.wait_for(lock, options_.gather, urgent);
     wrote = !queue_.empty();
     if (!wrote) {
       if (stopping_) return;  // everything is written

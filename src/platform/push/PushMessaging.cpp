@@ -66,7 +66,8 @@ class PushMessaging::Channel : public StreamWorker {
         std::optional<std::string> token;
         if (const auto* response = std::get_if<HttpResponse>(&result); response && response->status == 200) {
           auto body = parseJson(response->body);
-          if (body && !textOf(*body, "token").empty()) token = textOf(*body, "token");
+          const std::string text = body ? textOf(*body, "token") : "";
+          if (!text.empty()) token = text;
         }
         reply(token);
       });

@@ -118,13 +118,13 @@ void ZorvanAnalytics::commerceEvents(const std::shared_ptr<ZorvanProduct>& produ
 
 void ZorvanAnalytics::conversionData(const std::optional<Value>& data) {
   const bool installed = storageData_->loadBool(kInstalledKey);
+  if (data) {
+    changeEventProperties([&](Value& properties) {
+      if (!properties.empty()) mergeKeepingExisting(properties, *data);
+    });
+  }
   {
     std::lock_guard lock(stateMutex_);
-    if (eventProperties_ && !eventProperties_->empty() && data) {
-      auto merged = std::make_shared<Value>(*eventProperties_);
-      mergeKeepingExisting(*merged, *data);
-      eventProperties_ = std::move(merged);
-    }
     if (install_ == Install::unknown) install_ = installed ? Install::delivered : Install::waitingForGame;
     if (install_ != Install::waitingForGame || pendingAttribution_) return;
     // The first attribution of the installation waits here until the game can hear it.

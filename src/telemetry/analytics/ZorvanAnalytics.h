@@ -17,9 +17,9 @@
 
 #include "core/config/ZorvanJsonConfigProtocol.h"
 #include "core/container/Lazy.h"
+#include "core/handoff/HandOffQueue.h"
 #include "core/logging/ZorvanLoggerProtocol.h"
 #include "core/storage/ZorvanStorageDataProtocol.h"
-#include "telemetry/analytics/HandOffQueue.h"
 #include "telemetry/analytics/ZorvanAdjustProtocol.h"
 #include "telemetry/analytics/ZorvanAnalyticsBufferProtocol.h"
 #include "telemetry/analytics/ZorvanAnalyticsFirebaseProtocol.h"
@@ -33,9 +33,9 @@ class ZorvanPurchase;
 
 // The single entry for analytics events of the whole library. The caller's thread only queues an
 // event with the base properties of the moment; one event at a time, in order, on the fan-out's own
-// thread (which yields to the game's), it is merged into them and goes to the four sinks (Firebase Analytics, Adjust, TikTok, the monitoring
-// service) when consent is given and the network is up, or else into the offline buffer, which is
-// sent first with the next event that goes out. Events that find the hand-off to that thread full
+// thread (which yields to the game's), it is merged into them and goes to the four sinks (Firebase
+// Analytics, Adjust, TikTok, the monitoring service) when consent is given and the network is up,
+// or else into the offline buffer, which is sent first with the next event that goes out. Events that find the hand-off to that thread full
 // (a burst far beyond what the sinks take) are dropped, counted and reported in one log line.
 class ZorvanAnalytics : public ZorvanIDFAManagerDelegate, public std::enable_shared_from_this<ZorvanAnalytics> {
  public:

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "analytics/Gate.h"
-#include "telemetry/analytics/HandOffQueue.h"
+#include "core/handoff/HandOffQueue.h"
+#include "support/Gate.h"
 
 namespace zorvan {
 namespace {
