@@ -14,7 +14,6 @@
 #include "emulator/Emulator.h"
 #include "platform/http/ContentType.h"
 #include "platform/http/CurlHttpClient.h"
-#include "platform/network/Reachability.h"
 #include "platform/runtime/RunLoop.h"
 
 namespace zorvan::platform {
@@ -312,26 +311,6 @@ TEST(ContentTypeTest, TheAnswersMimeTypeIsMatchedWithoutCaseOrParameters) {
     EXPECT_EQ(isAcceptableMimeType(mimeTypeOf(c.header), accepted), c.acceptable) << c.header;
   }
   EXPECT_TRUE(isAcceptableMimeType("Application/Json", accepted));
-}
-
-TEST(ReachabilityTest, LoopbackHostsNeedNoNetwork) {
-  struct Case {
-    std::string address;
-    bool loopback;
-  } cases[] = {
-      {"http://127.0.0.1:8080/api/", true}, {"http://127.9.9.9/", true},         {"http://localhost/x", true},
-      {"http://LOCALHOST:1/", true},        {"http://[::1]:99/", true},          {"https://account.tarvo.games/api/", false},
-      {"http://10.0.0.1/", false},          {"http://128.0.0.1/", false},        {"not a url", false},
-      {"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(isLoopbackAddress(c.address), c.loopback) << c.address;
-
-  EXPECT_TRUE(isNetworkReachable({"http://127.0.0.1:1/", "http://localhost:2/"}));
-  setReachabilityOverride(false);
-  EXPECT_FALSE(isNetworkReachable({"http://127.0.0.1:1/"}));
-  setReachabilityOverride(true);
-  EXPECT_TRUE(isNetworkReachable({"https://account.tarvo.games/api/"}));
-  setReachabilityOverride(std::nullopt);
 }
 
 }  // namespace

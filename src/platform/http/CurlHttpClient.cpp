@@ -21,7 +21,6 @@
 #include <zorvan/ZorvanVersion.h>
 
 #include "platform/http/ContentType.h"
-#include "platform/network/NetworkChangeWatch.h"
 #include "platform/runtime/RunLoop.h"
 
 namespace zorvan::platform {
@@ -398,17 +397,13 @@ void CurlHttpClient::finish(State& state, std::unique_ptr<Transfer> transfer, in
 
 void CurlHttpClient::work(const std::shared_ptr<State>& state) {
   pthread_setname_np(pthread_self(), "zorvan.http");
-  NetworkChangeWatch networkChanges;
-  // The wake first, then the network changes, each when there is one.
-  curl_waitfd watched[2] = {};
+  curl_waitfd watched[1] = {};
   unsigned watchedCount = 0;
-  for (int fd : {state->wakeFd, networkChanges.descriptor()}) {
-    if (fd < 0) continue;
-    watched[watchedCount].fd = fd;
-    watched[watchedCount].events = CURL_WAIT_POLLIN;
-    ++watchedCount;
+  if (state->wakeFd >= 0) {
+    watched[0].fd = state->wakeFd;
+    watched[0].events = CURL_WAIT_POLLIN;
+    watchedCount = 1;
   }
-  const bool watchesNetwork = networkChanges.descriptor() >= 0;
   const int sleepMs = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
       state->options.longestSleep.count(), 0, std::numeric_limits<int>::max()));
   CURLM* multi = nullptr;
@@ -468,11 +463,10 @@ void CurlHttpClient::work(const std::shared_ptr<State>& state) {
       std::lock_guard lock(state->mutex);
       state->polling = false;
     }
-    if (state->wakeFd >= 0 && (watched[0].revents & CURL_WAIT_POLLIN)) {
+    if (watchedCount > 0 && (watched[0].revents & CURL_WAIT_POLLIN)) {
       std::uint64_t count = 0;
       (void)!::read(state->wakeFd, &count, sizeof count);
     }
-    if (watchesNetwork && (watched[watchedCount - 1].revents & CURL_WAIT_POLLIN)) networkChanges.refresh();
   }
   // Shutting down: transfers in flight are dropped without calling their completions.
   for (auto& [id, transfer] : state->active) curl_multi_remove_handle(multi, transfer->easy);

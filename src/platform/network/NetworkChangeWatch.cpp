@@ -2,10 +2,11 @@
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/network/Reachability.h"
+#include <cerrno>
 
 namespace zorvan::platform {
 
@@ -18,22 +19,32 @@ NetworkChangeWatch::NetworkChangeWatch() {
   if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     ::close(fd_);
     fd_ = -1;
-    return;
   }
-  // Changes before the watch began are caught by one probe now.
-  refreshReachability();
 }
 
 NetworkChangeWatch::~NetworkChangeWatch() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void NetworkChangeWatch::refresh() {
-  // The events only say that something changed; what is up is read afresh.
-  char buffer[8192];
-  while (::recv(fd_, buffer, sizeof buffer, 0) > 0) {
+bool NetworkChangeWatch::awaitChange() {
+  if (fd_ < 0) return false;
+  pollfd watched{fd_, POLLIN, 0};
+  for (;;) {
+    const int ready = ::poll(&watched, 1, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (watched.revents & POLLNVAL)) return false;
+    // An overrun shows as an error to read (ENOBUFS), which is a change like any other.
+    if (watched.revents & (POLLIN | POLLERR)) break;
   }
-  refreshReachability();
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+    if (n > 0) continue;
+    if (n == 0) return true;
+    // ENOBUFS: events were lost while the queue was full; a change was heard all the same.
+    if (errno == EINTR || errno == ENOBUFS) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK;
+  }
 }
 
 }  // namespace zorvan::platform

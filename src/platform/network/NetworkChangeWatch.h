@@ -2,9 +2,8 @@
 
 namespace zorvan::platform {
 
-// The kernel's network-change events (a netlink route socket: links, addresses, routes) for a
-// thread that polls anyway (the HTTP worker): on each, the reachability state is probed again, so
-// a request never probes the interfaces itself.
+// The kernel's network-change events: a netlink route socket subscribed to links, addresses and
+// routes. It only says that something changed; what is up is read afresh by the caller.
 class NetworkChangeWatch {
  public:
   NetworkChangeWatch();
@@ -12,11 +11,11 @@ class NetworkChangeWatch {
   NetworkChangeWatch(const NetworkChangeWatch&) = delete;
   NetworkChangeWatch& operator=(const NetworkChangeWatch&) = delete;
 
-  // The socket to poll for reading; -1 when none could be opened (the state is then probed only
-  // when it says unreachable).
-  int descriptor() const { return fd_; }
-  // Reads the pending events and probes the interfaces again.
-  void refresh();
+  // False when no socket could be had (no events will come).
+  bool listening() const { return fd_ >= 0; }
+  // Blocks until a change is heard and reads every pending event; false when the socket fails
+  // (nothing more will be heard).
+  bool awaitChange();
 
  private:
   int fd_ = -1;

@@ -8,12 +8,16 @@
 #include <pthread.h>
 #include <strings.h>
 
+#include "platform/network/NetworkChangeWatch.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -37,64 +41,26 @@ std::atomic<int>& interfaceState() {
 // then tried and fails on its own terms).
 constexpr std::chrono::seconds kProbeWait{2};
 
-// Probes run on a thread of their own, one at a time, so that the caller's thread (the game's)
-// never lists the interfaces itself.
-struct Probes {
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool running = false;
-  std::uint64_t done = 0;
-};
-
-Probes& probes() {
-  static auto* state = new Probes;
-  return *state;
+std::mutex& probeOverrideMutex() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 
-// Starts a probe unless one is under way; answers the count of probes done once it has finished,
-// or none when no thread could be had.
-std::optional<std::uint64_t> startProbeLocked(Probes& p) {
-  if (!p.running) {
-    try {
-      std::thread([] {
-        pthread_setname_np(pthread_self(), "zorvan.reach");
-        refreshReachability();
-        auto& p = probes();
-        {
-          std::lock_guard lock(p.mutex);
-          p.running = false;
-          ++p.done;
-        }
-        p.finished.notify_all();
-      }).detach();
-    } catch (const std::system_error&) {
-      return std::nullopt;
-    }
-    p.running = true;
+std::function<std::optional<bool>()>& probeOverride() {
+  static auto* probe = new std::function<std::optional<bool>()>;
+  return *probe;
+}
+
+// Whether an interface other than loopback is up with an address; none when they cannot be listed.
+std::optional<bool> someInterfaceIsUp() {
+  std::function<std::optional<bool>()> replaced;
+  {
+    std::lock_guard lock(probeOverrideMutex());
+    replaced = probeOverride();
   }
-  return p.done + 1;
-}
-
-// Waits (bounded) for a probe that ends after this call began.
-void awaitFreshProbe() {
-  auto& p = probes();
-  std::unique_lock lock(p.mutex);
-  const auto target = startProbeLocked(p);
-  if (!target) {
-    lock.unlock();
-    refreshReachability();
-    return;
-  }
-  p.finished.wait_for(lock, kProbeWait, [&] { return p.done >= *target; });
-}
-
-bool someInterfaceIsUp(bool& probed) {
+  if (replaced) return replaced();
   ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) {
-    probed = false;
-    return false;
-  }
-  probed = true;
+  if (getifaddrs(&list) != 0) return std::nullopt;
   bool up = false;
   for (ifaddrs* i = list; i && !up; i = i->ifa_next) {
     if (!i->ifa_addr || !(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK)) continue;
@@ -103,6 +69,63 @@ bool someInterfaceIsUp(bool& probed) {
   }
   freeifaddrs(list);
   return up;
+}
+
+// The watch's thread: the interfaces are listed there, never on a caller's thread.
+struct Watch {
+  std::mutex mutex;
+  std::condition_variable probed;
+  bool running = false;
+  // The kept state follows every change (it is current whenever it has been probed once).
+  std::atomic<bool> hearsChanges{false};
+  std::uint64_t probes = 0;
+};
+
+Watch& watch() {
+  static auto* state = new Watch;
+  return *state;
+}
+
+// Lists the interfaces and keeps the answer; the watch's last probe also marks it ended, under the
+// same lock, so that no caller waits for a probe that will not come.
+void probe(bool hearsChanges, bool last) {
+  const auto up = someInterfaceIsUp();
+  interfaceState().store(up.value_or(true) ? 1 : 0, std::memory_order_release);
+  auto& w = watch();
+  {
+    std::lock_guard lock(w.mutex);
+    w.hearsChanges.store(hearsChanges, std::memory_order_release);
+    ++w.probes;
+    if (last) w.running = false;
+  }
+  w.probed.notify_all();
+}
+
+void runWatch() {
+  pthread_setname_np(pthread_self(), "zorvan.reach");
+  // Listening before the first probe, so that no change between the two goes unheard.
+  NetworkChangeWatch changes;
+  bool listening = changes.listening();
+  probe(listening, !listening);
+  while (listening) {
+    listening = changes.awaitChange();
+    // When nothing more will be heard, a later caller that finds the network down starts another.
+    probe(listening, !listening);
+  }
+}
+
+// Starts the watch unless it runs; answers the count of probes to wait for (the next one), or none
+// when no thread could be had.
+std::optional<std::uint64_t> startWatchLocked(Watch& w) {
+  if (!w.running) {
+    try {
+      std::thread(runWatch).detach();
+    } catch (const std::system_error&) {
+      return std::nullopt;
+    }
+    w.running = true;
+  }
+  return w.probes + 1;
 }
 
 bool allLoopback(const std::vector<std::string>& addresses) {
@@ -142,12 +165,6 @@ bool isLoopbackAddress(const std::string& address) {
   return false;
 }
 
-void refreshReachability() {
-  bool probed = false;
-  const bool up = someInterfaceIsUp(probed);
-  interfaceState().store(up || !probed ? 1 : 0, std::memory_order_release);
-}
-
 bool isNetworkKnownReachable() {
   const int forced = overrideState().load(std::memory_order_acquire);
   if (forced >= 0) return forced == 1;
@@ -160,17 +177,47 @@ bool isNetworkReachable(const std::vector<std::string>& serviceAddresses) {
   if (interfaceState().load(std::memory_order_acquire) == 1) return true;
   // Local services need no interface; that answer does not depend on the network's state.
   if (allLoopback(serviceAddresses)) return true;
-  // Never probed, or down when last probed (a watch may not be running): ask the interfaces now.
-  awaitFreshProbe();
+  auto& w = watch();
+  // Down, and the watch would have heard of any change since.
+  if (interfaceState().load(std::memory_order_acquire) == 0 && w.hearsChanges.load(std::memory_order_acquire)) {
+    return false;
+  }
+  {
+    // Never probed, or down where no change can be heard: wait for the next probe.
+    std::unique_lock lock(w.mutex);
+    if (w.probes > 0 && w.hearsChanges.load(std::memory_order_relaxed)) {
+      return interfaceState().load(std::memory_order_acquire) != 0;
+    }
+    const auto target = startWatchLocked(w);
+    if (target) {
+      w.probed.wait_for(lock, kProbeWait, [&] { return w.probes >= *target; });
+    } else {
+      lock.unlock();
+      probe(false, false);  // no thread to be had: the only way left to know
+    }
+  }
   // Still unknown after the wait: the request is tried.
   return interfaceState().load(std::memory_order_acquire) != 0;
 }
 
 void startReachabilityProbe() {
-  if (interfaceState().load(std::memory_order_acquire) != -1) return;
-  auto& p = probes();
-  std::lock_guard lock(p.mutex);
-  (void)startProbeLocked(p);  // without a thread, the first request probes instead
+  auto& w = watch();
+  std::lock_guard lock(w.mutex);
+  (void)startWatchLocked(w);  // without a thread, the first request probes instead
+}
+
+void setInterfaceProbe(std::function<std::optional<bool>()> replacement) {
+  {
+    std::lock_guard lock(probeOverrideMutex());
+    probeOverride() = std::move(replacement);
+  }
+  // A state already kept is listed again at once, as a change would have it.
+  auto& w = watch();
+  std::unique_lock lock(w.mutex);
+  if (w.probes == 0) return;
+  const bool hearsChanges = w.hearsChanges.load(std::memory_order_relaxed);
+  lock.unlock();
+  probe(hearsChanges, false);
 }
 
 void setReachabilityOverride(std::optional<bool> reachable) {
