@@ -166,6 +166,9 @@ void SqliteUserDefaults::writerLoop() {
     pending_.clear();
     done_ = enqueued_;
     committed_.notify_all();
+    // Kept until close() joins it, as a writer that opened would be: a thread left finished and
+    // unjoined in a store that lives to the end of the process reads as a leak.
+    wake_.wait(lock, [&] { return stopping_; });
     return;
   }
   for (;;) {
