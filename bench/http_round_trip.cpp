@@ -9,9 +9,15 @@
 // and the default log sink writes every line to standard error, redirected into a file.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "CallTimes.h"
@@ -28,6 +34,7 @@
 #include "network/connection/ZorvanHttpConnection.h"
 #include "platform/http/CurlHttpClient.h"
 #include "platform/log/LogSink.h"
+#include "platform/runtime/BackgroundThread.h"
 #include "platform/runtime/RunLoop.h"
 
 namespace {
@@ -80,6 +87,59 @@ class RawRequest {
   std::string body_;
   CURL* easy_ = curl_easy_init();
   curl_slist* headers_ = nullptr;
+};
+
+// Wakes a thread sleeping in poll() on the descriptor, and that thread's wait.
+void wake(int eventFd) {
+  const std::uint64_t one = 1;
+  (void)!::write(eventFd, &one, sizeof one);
+}
+
+void awaitWake(int eventFd) {
+  pollfd watched{eventFd, POLLIN, 0};
+  while (::poll(&watched, 1, -1) < 0) {
+  }
+  std::uint64_t count = 0;
+  (void)!::read(eventFd, &count, sizeof count);
+}
+
+// The raw request behind the two hand-offs a library that never blocks its caller cannot do
+// without: the caller wakes a worker sleeping in poll() (in the background class, as the library's
+// worker is), which performs the request and wakes the caller sleeping in poll(). What those two
+// wakes cost on this machine, apart from any library.
+class HandedOffRawRequest {
+ public:
+  HandedOffRawRequest() : worker_([this] { work(); }) {}
+  ~HandedOffRawRequest() {
+    stopping_ = true;
+    wake(toWorker_);
+    worker_.join();
+    ::close(toWorker_);
+    ::close(toCaller_);
+  }
+  bool run() {
+    wake(toWorker_);
+    awaitWake(toCaller_);
+    return ok_.load();
+  }
+
+ private:
+  void work() {
+    platform::becomeBackgroundThread("bench.worker");
+    for (;;) {
+      awaitWake(toWorker_);
+      if (stopping_) return;
+      ok_ = raw_.run();
+      wake(toCaller_);
+    }
+  }
+
+  RawRequest raw_;
+  int toWorker_ = ::eventfd(0, EFD_CLOEXEC);
+  int toCaller_ = ::eventfd(0, EFD_CLOEXEC);
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> ok_{false};
+  std::thread worker_;
 };
 
 // The account request as the library makes it, run until its completion on the main queue.
@@ -210,34 +270,81 @@ void BM_InFlight(benchmark::State& state) {
   state.counters["ratio"] = libraryUs / rawUs;
 }
 
-// Both kinds in turns, so a busy machine slows them alike; the counters give each one's mean
-// round trip and the library's overhead relative to the raw request.
+// The kinds in turns, so a busy machine slows them alike; the counters give each one's mean round
+// trip and the library's overhead relative to the raw request, and to the raw request behind the
+// same two thread hand-offs.
 void BM_Interleaved(benchmark::State& state) {
   RawRequest raw;
+  HandedOffRawRequest handedOff;
   LibraryRequest library;
   setAnswerTime(state);
   using Clock = std::chrono::steady_clock;
-  Clock::duration rawTime{}, libraryTime{};
+  Clock::duration rawTime{}, handedOffTime{}, libraryTime{};
   for (auto _ : state) {
     auto t0 = Clock::now();
     if (!raw.run()) state.SkipWithError("raw request failed");
     auto t1 = Clock::now();
-    if (!library.run()) state.SkipWithError("library request failed");
+    if (!handedOff.run()) state.SkipWithError("handed-off raw request failed");
     auto t2 = Clock::now();
+    if (!library.run()) state.SkipWithError("library request failed");
+    auto t3 = Clock::now();
     rawTime += t1 - t0;
-    libraryTime += t2 - t1;
+    handedOffTime += t2 - t1;
+    libraryTime += t3 - t2;
   }
   const double n = static_cast<double>(state.iterations());
-  const double rawUs = std::chrono::duration<double, std::micro>(rawTime).count() / n;
-  const double libraryUs = std::chrono::duration<double, std::micro>(libraryTime).count() / n;
+  auto meanUs = [n](Clock::duration total) { return std::chrono::duration<double, std::micro>(total).count() / n; };
+  const double rawUs = meanUs(rawTime);
+  const double handedOffUs = meanUs(handedOffTime);
+  const double libraryUs = meanUs(libraryTime);
   state.counters["raw_us"] = rawUs;
+  state.counters["handed_off_us"] = handedOffUs;
   state.counters["library_us"] = libraryUs;
   state.counters["overhead_pct"] = 100.0 * (libraryUs - rawUs) / rawUs;
+  state.counters["over_handed_off_pct"] = 100.0 * (libraryUs - handedOffUs) / handedOffUs;
+}
+
+// The caller's side of one wake of a background-class thread sleeping in poll() (an eventfd
+// write), as execute() pays it when the worker sleeps: p50 and p99 of the write alone.
+void BM_WakeSleepingThread(benchmark::State& state) {
+  const int toWorker = ::eventfd(0, EFD_CLOEXEC);
+  const int toCaller = ::eventfd(0, EFD_CLOEXEC);
+  std::atomic<bool> stopping{false};
+  std::thread worker([&] {
+    platform::becomeBackgroundThread("bench.worker");
+    for (;;) {
+      awaitWake(toWorker);
+      if (stopping) return;
+      wake(toCaller);
+    }
+  });
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> times;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    wake(toWorker);
+    const auto t1 = Clock::now();
+    state.PauseTiming();
+    times.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
+    awaitWake(toCaller);
+    // Asleep again before the next wake, as the HTTP worker is between a game's requests.
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    state.ResumeTiming();
+  }
+  stopping = true;
+  wake(toWorker);
+  worker.join();
+  ::close(toWorker);
+  ::close(toCaller);
+  std::sort(times.begin(), times.end());
+  state.counters["p50_ns"] = times[times.size() / 2];
+  state.counters["p99_ns"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
 }
 
 BENCHMARK(BM_Interleaved)->Arg(0)->Arg(5)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_ExecuteCallerCost)->Iterations(2000);
 BENCHMARK(BM_ExecuteOneAtATime)->Iterations(2000);
+BENCHMARK(BM_WakeSleepingThread)->Iterations(2000);
 BENCHMARK(BM_InFlight)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "platform/application/UrlOpener.h"
 
-#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -10,6 +9,7 @@
 #include <thread>
 
 #include "platform/log/LogSink.h"
+#include "platform/runtime/BackgroundThread.h"
 #include "platform/runtime/ProcessInstance.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/url/Url.h"
@@ -69,7 +69,7 @@ bool SystemUrlOpener::launch(const std::string& address) {
   if (posix_spawn(&pid, shell.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
   try {
     std::thread([pid] {
-      pthread_setname_np(pthread_self(), "zorvan.opener");
+      becomeBackgroundThread("zorvan.opener");
       int status = 0;
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }

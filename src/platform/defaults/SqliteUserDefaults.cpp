@@ -1,6 +1,5 @@
 #include "platform/defaults/SqliteUserDefaults.h"
 
-#include <pthread.h>
 #include <sqlite3.h>
 
 #include <exception>
@@ -10,6 +9,7 @@
 
 #include "platform/files/FileSystem.h"
 #include "platform/log/LogSink.h"
+#include "platform/runtime/BackgroundThread.h"
 #include "platform/runtime/Clock.h"
 
 namespace zorvan::platform {
@@ -157,7 +157,7 @@ bool SqliteUserDefaults::flush(std::chrono::milliseconds timeout) {
 }
 
 void SqliteUserDefaults::writerLoop() {
-  pthread_setname_np(pthread_self(), "zorvan.defaults");
+  becomeBackgroundThread("zorvan.defaults");
   openDatabase();
   std::unique_lock lock(mutex_);
   if (memoryOnly_) {

@@ -2,7 +2,6 @@
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <pthread.h>
 #include <sys/utsname.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/runtime/BackgroundThread.h"
 #include "platform/text/HexDigits.h"
 
 namespace zorvan::platform {
@@ -80,7 +80,7 @@ SystemDeviceFacts::SystemDeviceFacts(Sources sources)
     : sources_(std::move(sources)), loading_(std::make_shared<Loading>()) {
   try {
     std::thread([loading = loading_, sources = sources_] {
-      pthread_setname_np(pthread_self(), "zorvan.device");
+      becomeBackgroundThread("zorvan.device");
       loading->publish(read(sources));
     }).detach();
   } catch (const std::system_error&) {

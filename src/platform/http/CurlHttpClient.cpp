@@ -1,7 +1,6 @@
 #include "platform/http/CurlHttpClient.h"
 
 #include <curl/curl.h>
-#include <pthread.h>
 #include <strings.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include <zorvan/ZorvanVersion.h>
 
 #include "platform/http/ContentType.h"
+#include "platform/runtime/BackgroundThread.h"
 #include "platform/runtime/RunLoop.h"
 
 namespace zorvan::platform {
@@ -396,7 +396,7 @@ void CurlHttpClient::finish(State& state, std::unique_ptr<Transfer> transfer, in
 }
 
 void CurlHttpClient::work(const std::shared_ptr<State>& state) {
-  pthread_setname_np(pthread_self(), "zorvan.http");
+  becomeBackgroundThread("zorvan.http");
   curl_waitfd watched[1] = {};
   unsigned watchedCount = 0;
   if (state->wakeFd >= 0) {

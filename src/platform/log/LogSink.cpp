@@ -1,12 +1,12 @@
 #include "platform/log/LogSink.h"
 
-#include <pthread.h>
 #include <syslog.h>
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "platform/files/FileSystem.h"
+#include "platform/runtime/BackgroundThread.h"
 #include "platform/runtime/ProcessInstance.h"
 
 namespace zorvan::platform {
@@ -60,7 +60,7 @@ std::uint64_t SystemLogSink::droppedCount() const {
 std::size_t SystemLogSink::halfFull() const { return std::max<std::size_t>(1, options_.capacity / 2); }
 
 void SystemLogSink::work() {
-  pthread_setname_np(pthread_self(), "zorvan.log");
+  becomeBackgroundThread("zorvan.log");
   std::unique_lock lock(mutex_);
   bool wrote = false;  // the last round found lines: more are likely, so gather them
   for (;;) {

@@ -5,10 +5,10 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <pthread.h>
 #include <strings.h>
 
 #include "platform/network/NetworkChangeWatch.h"
+#include "platform/runtime/BackgroundThread.h"
 
 #include <atomic>
 #include <chrono>
@@ -102,7 +102,7 @@ void probe(bool hearsChanges, bool last) {
 }
 
 void runWatch() {
-  pthread_setname_np(pthread_self(), "zorvan.reach");
+  becomeBackgroundThread("zorvan.reach");
   // Listening before the first probe, so that no change between the two goes unheard.
   NetworkChangeWatch changes;
   bool listening = changes.listening();

@@ -1,11 +1,11 @@
 #include "platform/runtime/Executor.h"
 
 #include <pthread.h>
-#include <sched.h>
 
 #include <exception>
 
 #include "platform/log/LogSink.h"
+#include "platform/runtime/BackgroundThread.h"
 
 namespace zorvan::platform {
 
@@ -29,10 +29,10 @@ void Executor::post(Task task) {
 }
 
 void Executor::work(const std::shared_ptr<State>& state, const std::string& name, ExecutorPriority priority) {
-  pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
   if (priority == ExecutorPriority::background) {
-    const sched_param none{};
-    pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);  // where refused, the thread keeps its class
+    becomeBackgroundThread(name);
+  } else {
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
   }
   std::unique_lock lock(state->mutex);
   for (;;) {
