@@ -39,7 +39,7 @@ class HandOffQueue {
   using Limits = HandOffLimits;
 
   HandOffQueue(std::string threadName, Limits limits)
-      : limits_(limits), executor_(std::move(threadName), 1, platform::ExecutorPriority::background) {}
+      : limits_(limits), executor_(std::move(threadName), 1) {}
   ~HandOffQueue() { stop(); }
   HandOffQueue(const HandOffQueue&) = delete;
   HandOffQueue& operator=(const HandOffQueue&) = delete;

@@ -1,7 +1,5 @@
 #include "platform/runtime/Executor.h"
 
-#include <pthread.h>
-
 #include <exception>
 
 #include "platform/log/LogSink.h"
@@ -9,8 +7,8 @@
 
 namespace zorvan::platform {
 
-Executor::Executor(std::string name, std::size_t threads, ExecutorPriority priority)
-    : name_(std::move(name)), threadCount_(threads == 0 ? 1 : threads), priority_(priority) {}
+Executor::Executor(std::string name, std::size_t threads)
+    : name_(std::move(name)), threadCount_(threads == 0 ? 1 : threads) {}
 
 Executor::~Executor() { shutdown(); }
 
@@ -22,18 +20,14 @@ void Executor::post(Task task) {
     state_->tasks.push_back(std::move(task));
     // Threads start with the first task, so an unused executor costs nothing.
     if (threads_.size() < threadCount_ && threads_.size() < state_->tasks.size() + state_->busy) {
-      threads_.emplace_back([state = state_, name = name_, priority = priority_] { work(state, name, priority); });
+      threads_.emplace_back([state = state_, name = name_] { work(state, name); });
     }
   }
   state_->wake.notify_one();
 }
 
-void Executor::work(const std::shared_ptr<State>& state, const std::string& name, ExecutorPriority priority) {
-  if (priority == ExecutorPriority::background) {
-    becomeBackgroundThread(name);
-  } else {
-    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-  }
+void Executor::work(const std::shared_ptr<State>& state, const std::string& name) {
+  becomeBackgroundThread(name);
   std::unique_lock lock(state->mutex);
   for (;;) {
     state->wake.wait(lock, [&] { return state->stopping || !state->tasks.empty(); });

@@ -12,18 +12,14 @@
 
 namespace zorvan::platform {
 
-// How an executor's threads compete with the thread that queues work. A `background` thread never
-// preempts the thread that wakes it (the scheduler's batch class), so queuing costs the game's
-// thread only the wake-up, not the task's run.
-enum class ExecutorPriority { normal, background };
-
 // A small pool of named threads for background work (the global queue, the store's and each
-// outside client's callback thread). Threads are joined by shutdown(), never by a static destructor.
+// outside client's callback thread). Its threads never preempt the thread that queues work (see
+// BackgroundThread.h). Threads are joined by shutdown(), never by a static destructor.
 class Executor {
  public:
   using Task = std::function<void()>;
 
-  explicit Executor(std::string name, std::size_t threads = 1, ExecutorPriority priority = ExecutorPriority::normal);
+  explicit Executor(std::string name, std::size_t threads = 1);
   ~Executor();
   Executor(const Executor&) = delete;
   Executor& operator=(const Executor&) = delete;
@@ -47,11 +43,10 @@ class Executor {
     std::size_t busy = 0;
     bool stopping = false;
   };
-  static void work(const std::shared_ptr<State>& state, const std::string& name, ExecutorPriority priority);
+  static void work(const std::shared_ptr<State>& state, const std::string& name);
 
   const std::string name_;
   const std::size_t threadCount_;
-  const ExecutorPriority priority_;
   std::shared_ptr<State> state_ = std::make_shared<State>();
   std::vector<std::thread> threads_;  // guarded by state_->mutex
 };

@@ -48,7 +48,7 @@ double unixSeconds() {
 }  // namespace
 
 SentryClient::SentryClient(std::string outboxDirectory, std::string sdkVersion)
-    : outbox_(std::move(outboxDirectory)), sdkVersion_(std::move(sdkVersion)), executor_("zorvan.sentry", 1, ExecutorPriority::background) {}
+    : outbox_(std::move(outboxDirectory)), sdkVersion_(std::move(sdkVersion)), executor_("zorvan.sentry", 1) {}
 
 SentryClient::~SentryClient() { executor_.shutdown(); }
 
