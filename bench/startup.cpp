@@ -20,6 +20,7 @@
 #include "GameWorld.h"
 #include "core/container/Container.h"
 #include "platform/application/Application.h"
+#include "platform/capture/StandardStreamCapture.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/secure/SecureStore.h"
@@ -124,6 +125,33 @@ void BM_InitializeToResult(benchmark::State& state) {
   reportMedian(state, times);
 }
 BENCHMARK(BM_InitializeToResult)->ArgName("first_launch")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The game's start before initialize: its application made (the property list read) and the
+// launch hook called, over a fresh container and facade with the stores closed. Argument as above.
+void BM_LaunchHook(benchmark::State& state) {
+  world();
+  platform::RunLoop::main().attachCurrentThread();
+  std::vector<double> times;
+  for (auto _ : state) {
+    state.PauseTiming();
+    prepare(state.range(0) == 1);
+    state.ResumeTiming();
+    timed(times, [&] {
+      mark("launch-begin");
+      auto application = std::make_shared<platform::Application>(world().appDirectory(), world().dataDirectory());
+      platform::Application::setCurrent(application);
+      ZorvanSDK::didFinishLaunchingWithOptions(*application, std::nullopt);
+      mark("launch-end");
+    });
+    state.PauseTiming();
+    finish();
+    // The hook captured the standard streams into the game's log file; the report goes to the console.
+    platform::StandardStreamCapture::stop();
+    state.ResumeTiming();
+  }
+  reportMedian(state, times);
+}
+BENCHMARK(BM_LaunchHook)->ArgName("first_launch")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,9 @@
 //                                                    returns from main, or runs the termination hook and ends at once
 //   zorvan_test_child crash <signal> <crash-log line>...
 //       with a handler of the game's own installed first, which writes "$ZORVAN_GAME_MARKER"
+//   zorvan_test_child crash-at-launch <signal> [folder-gone]
+//       crashes as soon as the launch hook returns; with folder-gone, once the launch's work is
+//       over and the library's data folder has been removed
 //   zorvan_test_child send                 waits until the kept crash reports are answered
 #include <fcntl.h>
 #include <signal.h>
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -133,6 +137,14 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) crash->crashLog("Game", argv[i]);
     // Whatever the launch sent is over before the crash, so no report is half sent.
     crash->waitForUploads(std::chrono::seconds(20));
+    crashBy(argv[2]);
+    std::fprintf(stderr, "no crash by %s\n", argv[2]);
+    return 3;
+  } else if (mode == "crash-at-launch" && argc >= 3) {
+    if (argc >= 4 && std::string(argv[3]) == "folder-gone") {
+      crashReport()->waitForUploads(std::chrono::seconds(20));
+      std::filesystem::remove_all(application->dataDirectoryPath());
+    }
     crashBy(argv[2]);
     std::fprintf(stderr, "no crash by %s\n", argv[2]);
     return 3;

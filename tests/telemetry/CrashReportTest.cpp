@@ -120,6 +120,32 @@ TEST_F(CrashReportTest, EachFatalSignalIsReportedOnceAtTheNextLaunchAndTheGamesO
   EXPECT_TRUE(emulator_.crashes().reports().empty());
 }
 
+TEST_F(CrashReportTest, ACrashRightAfterTheLaunchHookLeavesItsReportEvenBeforeTheFolderIsThere) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"first launch, at once", {"crash-at-launch", "SIGSEGV"}},
+      {"folder removed after the launch made it", {"crash-at-launch", "SIGABRT", "folder-gone"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(app_->dataHome() + "/zorvan");
+    auto child = launch(c.arguments);
+    EXPECT_FALSE(child.exited) << child.output;
+    std::size_t reports = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(reportDirectory(), error), end; !error && it != end; ++it) {
+      const auto name = it->path().filename().string();
+      EXPECT_EQ(name.substr(name.size() - 6), ".crash") << name;
+      ++reports;
+    }
+    EXPECT_EQ(reports, 1u) << child.output;
+    EXPECT_EQ(std::filesystem::status(reportDirectory()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+  }
+}
+
 TEST_F(CrashReportTest, ARecordedErrorIsSentWithTheLogLinesAndNoSecret) {
   auto crash = reporter();
   crash->crashLog("Zorvan", "recorded error test: %@ stays literal");

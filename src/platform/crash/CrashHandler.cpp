@@ -3,10 +3,12 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -234,6 +236,18 @@ std::uintptr_t interruptedInstruction(void* context) {
 #endif
 }
 
+// Makes the first `length` bytes of `path` a directory, with its missing parents (0700), using
+// mkdir alone; `path` is restored.
+void makeDirectories(char* path, std::size_t length) {
+  for (std::size_t at = 1; at <= length; ++at) {
+    if (at < length && path[at] != '/') continue;
+    const char kept = path[at];
+    path[at] = '\0';
+    (void)::mkdir(path, 0700);
+    path[at] = kept;
+  }
+}
+
 void writeReport(State& s, int signal, siginfo_t* info, void* context) {
   const std::size_t directoryLength = s.directoryLength.load(std::memory_order_acquire);
   if (directoryLength == 0) return;
@@ -252,7 +266,12 @@ void writeReport(State& s, int signal, siginfo_t* info, void* context) {
   appendText(path, at, sizeof path, ".tmp");
   appendText(finalPath, at, sizeof finalPath, ".crash");
 
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0 && errno == ENOENT) {
+    // The launch makes the directory on a thread of its own; a crash may come first.
+    makeDirectories(path, directoryLength);
+    fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  }
   if (fd < 0) return;
   Out out(fd);
   out.put("zorvan-crash-report 1\nversion: ");

@@ -28,7 +28,7 @@ class CrashHandler {
   static constexpr std::size_t kMaxFrames = 64;
 
   // Installs the handlers once; a later call only moves the report directory. False when the
-  // directory's path is too long to keep.
+  // directory's path is too long to keep. The directory need not exist yet: a crash makes it.
   static bool install(const std::string& reportDirectory, std::string_view libraryVersion);
   static bool installed();
 

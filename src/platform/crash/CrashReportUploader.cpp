@@ -72,6 +72,18 @@ void CrashReportUploader::sendPending() {
   });
 }
 
+void CrashReportUploader::launch(std::function<void()> prepare) {
+  begin();
+  executor_.post([weakSelf = weak_from_this(), prepare = std::move(prepare)] {
+    if (auto self = weakSelf.lock()) {
+      createPrivateDirectories(self->directory_);
+      if (prepare) prepare();
+      self->pass();
+      self->end();
+    }
+  });
+}
+
 void CrashReportUploader::submit(Value report) {
   begin();
   executor_.post([weakSelf = weak_from_this(), report = std::move(report)] {

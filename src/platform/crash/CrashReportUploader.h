@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -29,6 +30,9 @@ class CrashReportUploader : public std::enable_shared_from_this<CrashReportUploa
 
   // One pass over the directory. Reports already on their way are not sent twice.
   void sendPending();
+  // The launch's work, on the uploader's thread in this order: the directory made, `prepare` run,
+  // then a pass as sendPending() makes.
+  void launch(std::function<void()> prepare);
   // Keeps the report (a JSON object) in the directory, then sends what is pending.
   void submit(Value report);
   // Waits until no pass, write or request is left (tests, and a game that exits).

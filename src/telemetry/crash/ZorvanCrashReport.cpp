@@ -9,7 +9,6 @@
 #include "network/connection/RequestLogLine.h"
 #include "platform/application/Application.h"
 #include "platform/crash/CrashHandler.h"
-#include "platform/files/FileSystem.h"
 #include "telemetry/crash/CrashLogFormat.h"
 
 namespace zorvan {
@@ -30,7 +29,8 @@ Value contextValue() {
 std::shared_ptr<platform::CrashReportUploader> ZorvanCrashReport::uploader() {
   std::lock_guard lock(mutex_);
   if (!uploader_) {
-    const std::string directory = platform::Application::current()->dataDirectory() + kReportFolder;
+    // Only the path: the uploader's thread and the crash handler make the folder.
+    const std::string directory = platform::Application::current()->dataDirectoryPath() + kReportFolder;
     uploader_ = std::make_shared<platform::CrashReportUploader>(directory, serviceAddresses().crashReports + "api/reports");
   }
   return uploader_;
@@ -38,12 +38,10 @@ std::shared_ptr<platform::CrashReportUploader> ZorvanCrashReport::uploader() {
 
 void ZorvanCrashReport::didFinishLaunching() {
   auto reports = uploader();
-  // The handler can only write into a directory that is there already.
-  platform::createPrivateDirectories(reports->directory());
   platform::CrashHandler::install(reports->directory(), kZorvanSdkVersion);
   platform::CrashHandler::setCustomValue("SDK version", kZorvanSdkVersion);
-  platform::CrashHandler::setUserId(deviceId());
-  reports->sendPending();
+  // The folder, the device's identifier (its files) and the earlier reports are the disk's work.
+  reports->launch([] { platform::CrashHandler::setUserId(deviceId()); });
 }
 
 void ZorvanCrashReport::crashLog(const std::string& key, const std::string& text) {
