@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -109,6 +108,16 @@ struct CurlHttpClient::Transfer {
   }
 };
 
+struct CurlHttpClient::Queued {
+  RequestId id = 0;
+  HttpRequest request;
+  Completion completion;
+  bool onMain = false;
+};
+
+// Hand-over buffers that grew past this in a burst are released once the worker has taken them.
+constexpr std::size_t kKeptQueueCapacity = 64;
+
 struct CurlHttpClient::State {
   explicit State(Options o) : options(o), wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
   ~State() {
@@ -131,7 +140,9 @@ struct CurlHttpClient::State {
   const int wakeFd;  // -1: libcurl's wake instead
 
   std::mutex mutex;
-  std::deque<std::unique_ptr<Transfer>> pending;
+  // Swapped with the worker's own buffer each round, so both keep their capacity: handing a
+  // request over allocates nothing on the caller's thread once they have grown.
+  std::vector<Queued> pending;
   std::vector<RequestId> cancels;
   bool stopping = false;
   bool polling = false;  // the worker sleeps in curl_multi_poll: a new request must wake it
@@ -191,17 +202,11 @@ void CurlHttpClient::complete(State& state, Completion completion, bool onMain, 
 }
 
 HttpClient::RequestId CurlHttpClient::enqueue(HttpRequest request, Completion completion, bool onMain) {
-  auto transfer = std::make_unique<Transfer>();
-  transfer->onMain = onMain;
-  transfer->id = nextId_.fetch_add(1, std::memory_order_relaxed);
-  transfer->request = std::move(request);
-  transfer->completion = std::move(completion);
-  transfer->maxBytes = state_->options.maxResponseBytes;
-  const RequestId id = transfer->id;
+  const RequestId id = nextId_.fetch_add(1, std::memory_order_relaxed);
   {
     std::lock_guard lock(state_->mutex);
     if (!state_->stopping && state_->multi) {
-      state_->pending.push_back(std::move(transfer));
+      state_->pending.push_back(Queued{id, std::move(request), std::move(completion), onMain});
       // The thread starts with the first request, so an unused client costs nothing.
       if (!state_->thread.joinable()) {
         state_->thread = std::thread([state = state_] { work(state); });
@@ -209,15 +214,16 @@ HttpClient::RequestId CurlHttpClient::enqueue(HttpRequest request, Completion co
         state_->polling = false;  // one wake is enough
         state_->wakeWorker();
       }
+      return id;
     }
   }
   // Shut down: fail at once, outside the lock.
-  if (transfer && transfer->completion) {
+  if (completion) {
     HttpFailure failure{HttpFailure::Kind::transport, "the HTTP client is shut down", 0};
     if (onMain) {
-      dispatchMain([completion = std::move(transfer->completion), failure]() { completion(failure); });
+      dispatchMain([completion = std::move(completion), failure]() { completion(failure); });
     } else {
-      transfer->completion(std::move(failure));
+      completion(std::move(failure));
     }
   }
   return id;
@@ -242,15 +248,21 @@ void CurlHttpClient::shutdown() {
   }
   if (thread.joinable()) thread.join();
   // Requests that never reached the worker are dropped here, and the kept-alive connections closed.
-  std::deque<std::unique_ptr<Transfer>> dropped;
+  std::vector<Queued> dropped;
   std::lock_guard lock(state_->mutex);
   dropped.swap(state_->pending);
   if (state_->multi) curl_multi_cleanup(state_->multi);
   state_->multi = nullptr;
 }
 
-void CurlHttpClient::start(State& state, std::unique_ptr<Transfer> transfer) {
+void CurlHttpClient::start(State& state, Queued&& queued) {
+  auto transfer = std::make_unique<Transfer>();
   Transfer& t = *transfer;
+  t.id = queued.id;
+  t.request = std::move(queued.request);
+  t.completion = std::move(queued.completion);
+  t.onMain = queued.onMain;
+  t.maxBytes = state.options.maxResponseBytes;
   const HttpRequest& r = t.request;
   auto fail = [&](HttpFailure failure) {
     Completion completion = std::move(t.completion);
@@ -407,8 +419,8 @@ void CurlHttpClient::work(const std::shared_ptr<State>& state) {
   const int sleepMs = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
       state->options.longestSleep.count(), 0, std::numeric_limits<int>::max()));
   CURLM* multi = nullptr;
+  std::vector<Queued> added;
   for (;;) {
-    std::deque<std::unique_ptr<Transfer>> added;
     std::vector<RequestId> cancelled;
     {
       std::lock_guard lock(state->mutex);
@@ -417,7 +429,9 @@ void CurlHttpClient::work(const std::shared_ptr<State>& state) {
       added.swap(state->pending);
       cancelled.swap(state->cancels);
     }
-    for (auto& transfer : added) start(*state, std::move(transfer));
+    for (auto& queued : added) start(*state, std::move(queued));
+    added.clear();
+    if (added.capacity() > kKeptQueueCapacity) std::vector<Queued>().swap(added);
     for (RequestId id : cancelled) {
       auto it = state->active.find(id);
       if (it == state->active.end()) continue;

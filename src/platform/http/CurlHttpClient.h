@@ -46,11 +46,13 @@ class CurlHttpClient final : public HttpClient {
 
  private:
   struct Transfer;
+  // A request as the caller hands it over; the worker makes its transfer.
+  struct Queued;
   // What the worker works on; it outlives the client while the worker still runs.
   struct State;
 
   static void work(const std::shared_ptr<State>& state);
-  static void start(State& state, std::unique_ptr<Transfer> transfer);
+  static void start(State& state, Queued&& queued);
   static void finish(State& state, std::unique_ptr<Transfer> transfer, int curlCode);
   static void complete(State& state, Completion completion, bool onMain, HttpResult result);
   RequestId enqueue(HttpRequest request, Completion completion, bool onMain);
