@@ -7,9 +7,6 @@
 #include <netinet/in.h>
 #include <strings.h>
 
-#include "platform/network/NetworkChangeWatch.h"
-#include "platform/runtime/BackgroundThread.h"
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +17,9 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+
+#include "platform/network/NetworkChangeWatch.h"
+#include "platform/runtime/BackgroundThread.h"
 
 namespace zorvan::platform {
 
