@@ -165,11 +165,10 @@ TEST_F(SendLogsTest, AMissingDocumentsDirectoryEndsInTheErrorDialog) {
   // A file where the documents directory belongs: neither it nor the log file can be made.
   std::ofstream(app_->application()->dataDirectory() + "/Documents") << "not a directory";
   auto collector = container_->resolve<ZorvanLogCollector>();
-  auto error = collector->start();
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->code(), -1);
-  EXPECT_EQ(error->localizedDescription(), "Not a directory");
+  // The file is made on the capture's own thread: the failure is kept and logged there.
+  EXPECT_FALSE(collector->start());
   EXPECT_EQ(collector->logRedirector()->getErrorString(), "Not a directory");
+  EXPECT_TRUE(log_->contains("Zorvan error: log collector error description-Not a directory, kode--1"));
 
   collector->sendLogs();
   EXPECT_FALSE(router_->logCollector);

@@ -90,7 +90,7 @@ std::string Application::dataDirectory() const {
 }
 
 std::string Application::documentsDirectory() const {
-  const std::string documents = dataDirectory_ + "/Documents";
+  const std::string documents = documentsDirectoryPath();
   if (!createPrivateDirectories(documents)) logError("cannot create the documents directory " + documents);
   return documents;
 }

@@ -37,6 +37,8 @@ class Application {
   // The same path without a look at the disk, for stores that make the folder on their own thread.
   const std::string& dataDirectoryPath() const { return dataDirectory_; }
   std::string documentsDirectory() const;
+  // Its path without a look at the disk.
+  std::string documentsDirectoryPath() const { return dataDirectory_ + "/Documents"; }
   // The application directory as a bundle of resources.
   const Bundle& mainBundle() const { return mainBundle_; }
 

@@ -1,6 +1,7 @@
 #include "telemetry/logs/ZorvanLogRedirector.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/application/Application.h"
@@ -10,6 +11,8 @@ namespace zorvan {
 namespace {
 
 constexpr const char* kHeader = "Zorvan Log:\n";
+// How long a question about a starting capture waits for its file.
+constexpr std::chrono::milliseconds kOpeningWait{2000};
 
 std::string errorText(int number) {
   if (number == 0) return "unknown error";
@@ -22,11 +25,28 @@ std::string errorText(int number) {
 }  // namespace
 
 std::optional<Error> ZorvanLogRedirector::start(const std::string& fileName) {
-  errno = 0;
-  if (!createLogFile(fileName)) return makeRedirectError();
-  const auto path = pathLog();
-  const int failure = platform::StandardStreamCapture::start(*path);
+  const std::string path = platform::Application::current()->documentsDirectoryPath() + "/" + fileName;
+  {
+    std::lock_guard lock(mutex_);
+    pathLog_ = path;
+    opening_ = true;
+  }
+  logger_.get();  // resolved here, not on the capture's thread
+  std::weak_ptr<ZorvanLogRedirector> weakSelf = weak_from_this();
+  const int failure = platform::StandardStreamCapture::start(
+      path,
+      [weakSelf, fileName] {
+        auto self = weakSelf.lock();
+        if (!self) return -1;
+        errno = 0;
+        if (self->createLogFile(fileName)) return 0;
+        return errno != 0 ? errno : -1;
+      },
+      [weakSelf](int failure) {
+        if (auto self = weakSelf.lock()) self->opened(failure);
+      });
   if (failure != 0) {
+    opened(0);
     errno = failure;
     return makeRedirectError();
   }
@@ -36,13 +56,31 @@ std::optional<Error> ZorvanLogRedirector::start(const std::string& fileName) {
   return std::nullopt;
 }
 
+void ZorvanLogRedirector::opened(int failure) {
+  if (failure != 0) {
+    errno = failure > 0 ? failure : 0;
+    logger_->verboseError("log collector error", makeRedirectError());
+  }
+  {
+    std::lock_guard lock(mutex_);
+    opening_ = false;
+  }
+  settled_.notify_all();
+}
+
 void ZorvanLogRedirector::stop() {
-  std::lock_guard lock(mutex_);
-  if (stderrFile_ || stdoutFile_) platform::StandardStreamCapture::stop();
+  bool started = false;
+  {
+    std::lock_guard lock(mutex_);
+    started = stderrFile_ || stdoutFile_;
+  }
+  // Outside our lock: the capture's thread may still be reporting its file to us.
+  if (started) platform::StandardStreamCapture::stop();
 }
 
 std::optional<std::string> ZorvanLogRedirector::getErrorString() const {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  settled_.wait_for(lock, kOpeningWait, [&] { return !opening_; });
   return errorString_;
 }
 
