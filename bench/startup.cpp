@@ -147,6 +147,9 @@ void BM_LaunchHook(benchmark::State& state) {
     finish();
     // The hook captured the standard streams into the game's log file; the report goes to the console.
     platform::StandardStreamCapture::stop();
+    // The stores' writers are done with the folder before the next launch removes it.
+    platform::flushStandardUserDefaults(std::chrono::seconds(10));
+    platform::flushStandardSecureStore(std::chrono::seconds(10));
     state.ResumeTiming();
   }
   reportMedian(state, times);
