@@ -3,18 +3,25 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/application/PropertyList.h"
 #include "platform/files/FileSystem.h"
 #include "platform/log/LogSink.h"
+#include "platform/runtime/BackgroundThread.h"
 #include "platform/runtime/ProcessInstance.h"
+#include "platform/runtime/PublishedOnce.h"
 
 namespace zorvan::platform {
 
 namespace {
 
+// How long a question waits for the reading thread before it reads the file itself.
+constexpr std::chrono::seconds kReadingWait{2};
 // Used for the data directory when the property list names no usable identifier.
 constexpr const char* kUnidentifiedBundle = "unidentified.application";
 
@@ -29,27 +36,53 @@ ProcessInstance<Application>& running() {
 
 }  // namespace
 
+class Application::Loading : public PublishedOnce<Loaded> {};
+
 Application::Application(std::string applicationDirectory, std::string dataHome)
-    : applicationDirectory_(std::move(applicationDirectory)), info_(Value::object()), mainBundle_(applicationDirectory_) {
+    : applicationDirectory_(std::move(applicationDirectory)),
+      dataHome_(std::move(dataHome)),
+      mainBundle_(applicationDirectory_),
+      loading_(std::make_shared<Loading>()) {
+  try {
+    std::thread([loading = loading_, directory = applicationDirectory_, dataHome = dataHome_] {
+      becomeBackgroundThread("zorvan.app");
+      loading->publish(load(directory, dataHome));
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the first question reads the file (after its wait).
+  }
+}
+
+Application::Loaded Application::load(const std::string& applicationDirectory, const std::string& dataHome) {
+  Loaded loaded{Value::object(), {}};
   std::string problem;
-  if (auto info = readPropertyListFile(applicationDirectory_ + "/Info.plist", &problem)) {
+  if (auto info = readPropertyListFile(applicationDirectory + "/Info.plist", &problem)) {
     if (info->is_object()) {
-      info_ = std::move(*info);
+      loaded.info = std::move(*info);
     } else {
-      logError("Info.plist of " + applicationDirectory_ + " is not a dictionary");
+      logError("Info.plist of " + applicationDirectory + " is not a dictionary");
     }
   } else {
     logError("the application's Info.plist could not be read: " + problem);
   }
-  auto id = bundleIdentifier();
+  auto id = loaded.info.find("CFBundleIdentifier");
   std::string folder = kUnidentifiedBundle;
-  if (id && isSafeFileName(*id, 255)) {  // it becomes a directory name
-    folder = *id;
+  if (id != loaded.info.end() && id->is_string() && isSafeFileName(id->get<std::string>(), 255)) {
+    folder = id->get<std::string>();  // it becomes a directory name
   } else {
     logError(std::string("the application's Info.plist has no usable CFBundleIdentifier; its data is kept under ") +
              kUnidentifiedBundle);
   }
-  dataDirectory_ = dataHome + "/zorvan/" + folder;
+  loaded.dataDirectory = dataHome + "/zorvan/" + folder;
+  return loaded;
+}
+
+const Application::Loaded& Application::loaded() const {
+  if (const Loaded* ready = loading_->published()) return *ready;
+  if (const Loaded* ready = loading_->await(kReadingWait)) return *ready;
+  // The reading thread is stuck or never ran: read it here rather than answer without it.
+  loading_->publish(load(applicationDirectory_, dataHome_));
+  return *loading_->published();
 }
 
 std::shared_ptr<Application> Application::current() { return running().get(); }
@@ -73,20 +106,23 @@ std::string Application::defaultDataHome() {
 }
 
 std::optional<Value> Application::infoValue(const std::string& key) const {
-  auto it = info_.find(key);
-  if (it == info_.end()) return std::nullopt;
+  const Value& info = infoDictionary();
+  auto it = info.find(key);
+  if (it == info.end()) return std::nullopt;
   return *it;
 }
 
 std::optional<std::string> Application::bundleIdentifier() const {
-  auto it = info_.find("CFBundleIdentifier");
-  if (it == info_.end() || !it->is_string()) return std::nullopt;
+  const Value& info = infoDictionary();
+  auto it = info.find("CFBundleIdentifier");
+  if (it == info.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
 }
 
 std::string Application::dataDirectory() const {
-  if (!createPrivateDirectories(dataDirectory_)) logError("cannot create the data directory " + dataDirectory_);
-  return dataDirectory_;
+  const std::string& directory = dataDirectoryPath();
+  if (!createPrivateDirectories(directory)) logError("cannot create the data directory " + directory);
+  return directory;
 }
 
 std::string Application::documentsDirectory() const {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +15,7 @@
 #include <thread>
 
 #include "platform/files/FileSystem.h"
+#include "platform/runtime/BackgroundThread.h"
 
 namespace zorvan::platform {
 namespace {
@@ -224,7 +224,7 @@ int StandardStreamCapture::start(const std::string& path, MakeFile make, Opened 
   auto reader = std::make_shared<Reader>();
   try {
     std::thread([reader, pipe = ends[0], generation, path, make = std::move(make), opened = std::move(opened)]() mutable {
-      pthread_setname_np(pthread_self(), "zorvan.capture");
+      becomeBackgroundThread("zorvan.capture");
       capture(reader, pipe, generation, path, std::move(make), std::move(opened));
     }).detach();
   } catch (const std::system_error& failure) {

@@ -6,15 +6,13 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "platform/runtime/BackgroundThread.h"
+#include "platform/runtime/PublishedOnce.h"
 #include "platform/text/HexDigits.h"
 
 namespace zorvan::platform {
@@ -48,33 +46,7 @@ std::string osReleaseVersion(const std::string& path) {
 }  // namespace
 
 // The facts once read, published once: later questions read them without a lock.
-class SystemDeviceFacts::Loading {
- public:
-  const Facts* published() const { return published_.load(std::memory_order_acquire); }
-
-  // The first facts published are kept; later ones are dropped.
-  void publish(Facts facts) {
-    {
-      std::lock_guard lock(mutex_);
-      if (owned_) return;
-      owned_ = std::make_unique<const Facts>(std::move(facts));
-      published_.store(owned_.get(), std::memory_order_release);
-    }
-    ready_.notify_all();
-  }
-
-  const Facts* await(std::chrono::milliseconds bound) {
-    std::unique_lock lock(mutex_);
-    ready_.wait_for(lock, bound, [&] { return published() != nullptr; });
-    return published();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::unique_ptr<const Facts> owned_;
-  std::atomic<const Facts*> published_{nullptr};
-};
+class SystemDeviceFacts::Loading : public PublishedOnce<Facts> {};
 
 SystemDeviceFacts::SystemDeviceFacts(Sources sources)
     : sources_(std::move(sources)), loading_(std::make_shared<Loading>()) {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace zorvan::platform {
+
+// A value made once, usually by a thread started for it, and read without a lock once published;
+// a reader before then waits for it. The first value published is kept, later ones are dropped.
+template <class T>
+class PublishedOnce {
+ public:
+  const T* published() const { return published_.load(std::memory_order_acquire); }
+
+  void publish(T value) {
+    {
+      std::lock_guard lock(mutex_);
+      if (owned_) return;
+      owned_ = std::make_unique<const T>(std::move(value));
+      published_.store(owned_.get(), std::memory_order_release);
+    }
+    ready_.notify_all();
+  }
+
+  const T* await(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    ready_.wait_for(lock, bound, [&] { return published() != nullptr; });
+    return published();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::unique_ptr<const T> owned_;
+  std::atomic<const T*> published_{nullptr};
+};
+
+}  // namespace zorvan::platform
