@@ -7,9 +7,9 @@ steady state (or during a start-up), from an strace of a run with ZORVAN_BENCH_M
   bench/caller_syscalls.py trace.txt
 
 The calling thread is the process's first one. Between a marker "<kind>-begin" and the next
-"<kind>-end" ("calls" for timed calls, "startup" for a start-up) its calls are counted apart for
-the calls themselves and for the main queue's turns between "frame-begin" and "frame-end"; the
-markers themselves are not counted.
+"<kind>-end" ("calls" for timed calls, "startup" for a start-up, "launch" for the launch hook)
+its calls are counted apart for the calls themselves and for the main queue's turns between
+"frame-begin" and "frame-end"; the markers themselves are not counted.
 """
 import collections
 import re
