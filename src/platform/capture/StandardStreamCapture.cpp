@@ -229,6 +229,7 @@ int StandardStreamCapture::start(const std::string& path, MakeFile make, Opened 
     }).detach();
   } catch (const std::system_error& failure) {
     restoreLocked(s);
+    s.reader = nullptr;
     close(ends[0]);
     return failure.code().value() != 0 ? failure.code().value() : EAGAIN;
   }
