@@ -1,6 +1,7 @@
 #include "platform/http/CurlHttpClient.h"
 
 #include <curl/curl.h>
+#include <pthread.h>
 #include <strings.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
@@ -19,7 +20,6 @@
 #include <zorvan/ZorvanVersion.h>
 
 #include "platform/http/ContentType.h"
-#include "platform/runtime/BackgroundThread.h"
 #include "platform/runtime/RunLoop.h"
 
 namespace zorvan::platform {
@@ -408,7 +408,9 @@ void CurlHttpClient::finish(State& state, std::unique_ptr<Transfer> transfer, in
 }
 
 void CurlHttpClient::work(const std::shared_ptr<State>& state) {
-  becomeBackgroundThread("zorvan.http");
+  // Not in the batch class: a worker that waited for its turn once woken let libcurl hold more
+  // connections to a host than its caps allow (the burst test under load showed it).
+  pthread_setname_np(pthread_self(), "zorvan.http");
   curl_waitfd watched[1] = {};
   unsigned watchedCount = 0;
   if (state->wakeFd >= 0) {
