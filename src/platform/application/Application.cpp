@@ -5,14 +5,11 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "platform/application/PropertyList.h"
 #include "platform/files/FileSystem.h"
 #include "platform/log/LogSink.h"
-#include "platform/runtime/BackgroundThread.h"
 #include "platform/runtime/ProcessInstance.h"
 #include "platform/runtime/PublishedOnce.h"
 
@@ -43,14 +40,8 @@ Application::Application(std::string applicationDirectory, std::string dataHome)
       dataHome_(std::move(dataHome)),
       mainBundle_(applicationDirectory_),
       loading_(std::make_shared<Loading>()) {
-  try {
-    std::thread([loading = loading_, directory = applicationDirectory_, dataHome = dataHome_] {
-      becomeBackgroundThread("zorvan.app");
-      loading->publish(load(directory, dataHome));
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread to be had: the first question reads the file (after its wait).
-  }
+  Loading::makeInBackground(loading_, "zorvan.app",
+                            [directory = applicationDirectory_, dataHome = dataHome_] { return load(directory, dataHome); });
 }
 
 Application::Loaded Application::load(const std::string& applicationDirectory, const std::string& dataHome) {
@@ -78,11 +69,7 @@ Application::Loaded Application::load(const std::string& applicationDirectory, c
 }
 
 const Application::Loaded& Application::loaded() const {
-  if (const Loaded* ready = loading_->published()) return *ready;
-  if (const Loaded* ready = loading_->await(kReadingWait)) return *ready;
-  // The reading thread is stuck or never ran: read it here rather than answer without it.
-  loading_->publish(load(applicationDirectory_, dataHome_));
-  return *loading_->published();
+  return loading_->get(kReadingWait, [&] { return load(applicationDirectory_, dataHome_); });
 }
 
 std::shared_ptr<Application> Application::current() { return running().get(); }

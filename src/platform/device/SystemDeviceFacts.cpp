@@ -8,10 +8,7 @@
 #include <array>
 #include <chrono>
 #include <fstream>
-#include <system_error>
-#include <thread>
 
-#include "platform/runtime/BackgroundThread.h"
 #include "platform/runtime/PublishedOnce.h"
 #include "platform/text/HexDigits.h"
 
@@ -50,14 +47,7 @@ class SystemDeviceFacts::Loading : public PublishedOnce<Facts> {};
 
 SystemDeviceFacts::SystemDeviceFacts(Sources sources)
     : sources_(std::move(sources)), loading_(std::make_shared<Loading>()) {
-  try {
-    std::thread([loading = loading_, sources = sources_] {
-      becomeBackgroundThread("zorvan.device");
-      loading->publish(read(sources));
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread to be had: the first question reads the files (after its wait).
-  }
+  Loading::makeInBackground(loading_, "zorvan.device", [sources = sources_] { return read(sources); });
 }
 
 SystemDeviceFacts::~SystemDeviceFacts() = default;
@@ -79,11 +69,7 @@ SystemDeviceFacts::Facts SystemDeviceFacts::read(const Sources& sources) {
 }
 
 const SystemDeviceFacts::Facts& SystemDeviceFacts::facts() const {
-  if (const Facts* ready = loading_->published()) return *ready;
-  if (const Facts* ready = loading_->await(kReadingWait)) return *ready;
-  // The reading thread is stuck or never ran; the answer must not be a guess.
-  loading_->publish(read(sources_));
-  return *loading_->published();
+  return loading_->get(kReadingWait, [&] { return read(sources_); });
 }
 
 std::string SystemDeviceFacts::model() const { return facts().model; }

@@ -5,6 +5,12 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "platform/runtime/BackgroundThread.h"
 
 namespace zorvan::platform {
 
@@ -13,6 +19,29 @@ namespace zorvan::platform {
 template <class T>
 class PublishedOnce {
  public:
+  // Makes the value on a background thread named `name`; with no thread to be had, the first
+  // reader makes it (after its wait).
+  template <class Make>
+  static void makeInBackground(std::shared_ptr<PublishedOnce> target, std::string name, Make make) {
+    try {
+      std::thread([target = std::move(target), name = std::move(name), make = std::move(make)]() mutable {
+        becomeBackgroundThread(name);
+        target->publish(make());
+      }).detach();
+    } catch (const std::system_error&) {
+    }
+  }
+
+  // The value, waiting at most `bound` for it; then, the making thread stuck or never run, it is
+  // made here rather than answered with a guess.
+  template <class Make>
+  const T& get(std::chrono::milliseconds bound, Make&& make) {
+    if (const T* ready = published()) return *ready;
+    if (const T* ready = await(bound)) return *ready;
+    publish(make());
+    return *published();
+  }
+
   const T* published() const { return published_.load(std::memory_order_acquire); }
 
   void publish(T value) {
