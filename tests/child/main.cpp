@@ -11,11 +11,18 @@
 //       crashes as soon as the launch hook returns; with folder-gone, once the launch's work is
 //       over and the library's data folder has been removed
 //   zorvan_test_child send                 waits until the kept crash reports are answered
+//   zorvan_test_child exit-threads         sets every kind of library thread going (a TLS request left
+//       unanswered among them), then returns from main; an exit handler of the game's, which runs after
+//       the library's, writes the names of the threads still there to "$ZORVAN_THREADS_REPORT"
+#include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +39,8 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/secure/SecureStore.h"
 #include "platform/http/HttpClient.h"
+#include "platform/network/Reachability.h"
+#include "platform/runtime/Executor.h"
 #include "telemetry/crash/ZorvanCrashReport.h"
 
 namespace {
@@ -86,6 +95,44 @@ int signalNumber(const std::string& name) {
 }
 
 
+// The threads of this process other than the calling one, by name.
+void reportThreads() {
+  const char* path = std::getenv("ZORVAN_THREADS_REPORT");
+  if (!path) return;
+  std::string names;
+  const std::string self = std::to_string(::gettid());
+  if (DIR* tasks = ::opendir("/proc/self/task")) {
+    while (dirent* entry = ::readdir(tasks)) {
+      const std::string id = entry->d_name;
+      if (id == "." || id == ".." || id == self) continue;
+      std::FILE* comm = std::fopen(("/proc/self/task/" + id + "/comm").c_str(), "r");
+      if (!comm) continue;  // ended meanwhile
+      char name[64] = {};
+      if (std::fgets(name, sizeof name, comm)) names += name;
+      std::fclose(comm);
+    }
+    ::closedir(tasks);
+  }
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  (void)!::write(fd, names.data(), names.size());
+  ::close(fd);
+}
+
+// A loopback port that takes connections and never answers them (the kernel completes the
+// handshake): a TLS request to it stays in flight.
+int silentPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 8) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    return 0;
+  }
+  return ntohs(address.sin_port);
+}
+
 void write(const std::string& step) {
   const auto colon = step.find(':');
   const std::string kind = step.substr(0, colon);
@@ -117,6 +164,8 @@ int main(int argc, char** argv) {
   }
   const std::string mode = argv[1];
   if (mode == "crash" && argc >= 3) ::signal(signalNumber(argv[2]), gameHandler);
+  // Registered before the library starts, so it runs after the library's exit handlers.
+  if (mode == "exit-threads") std::atexit(reportThreads);
   auto application = zorvan::platform::Application::current();
   zorvan::ZorvanSDK::didFinishLaunchingWithOptions(*application, std::nullopt);
 
@@ -148,6 +197,18 @@ int main(int argc, char** argv) {
     crashBy(argv[2]);
     std::fprintf(stderr, "no crash by %s\n", argv[2]);
     return 3;
+  } else if (mode == "exit-threads") {
+    zorvan::platform::standardUserDefaults()->set("key", 1);
+    zorvan::platform::standardSecureStore()->write("session_token", "token");
+    zorvan::platform::globalExecutor().post([] {});
+    zorvan::platform::startReachabilityProbe();
+    std::atomic<bool> underWay{false};
+    zorvan::platform::HttpRequest request;
+    request.url = "https://127.0.0.1:" + std::to_string(silentPort()) + "/";
+    request.onStarted = [&underWay] { underWay = true; };
+    zorvan::platform::httpClient()->send(std::move(request), [](zorvan::platform::HttpResult) {});
+    for (int i = 0; i < 2000 && !underWay; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return underWay ? 0 : 5;  // no shutdown call: the exit alone must end every thread
   } else if (mode == "send") {
     if (!crashReport()->waitForUploads(std::chrono::seconds(20))) return 4;
   } else {

@@ -21,8 +21,8 @@ TEST_F(StoresAtExitTest, WritesJustBeforeTheProcessEndsAreAllOnDisk) {
     testing::TestApplication app(Value{{"CFBundleIdentifier", "com.example.stores"}});
     auto child = testing::runChild({"store", std::to_string(kWrites), ending},
                                    {{"ZORVAN_APP_DIR", app.applicationDirectory()}, {"XDG_DATA_HOME", app.dataHome()}});
-    ASSERT_TRUE(child.exited) << child.output;
-    EXPECT_EQ(child.status, 0) << child.output;
+    ASSERT_TRUE(child.exited) << child.describe();
+    EXPECT_EQ(child.status, 0) << child.describe();
 
     const std::string data = app.dataHome() + "/zorvan/com.example.stores";
     auto reopened = SqliteUserDefaults::open(data + "/UserDefaults.sqlite").defaults;

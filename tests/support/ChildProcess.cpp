@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -16,21 +18,75 @@ extern char** environ;
 
 namespace zorvan::testing {
 
+namespace {
+
+constexpr std::size_t kShownBytes = 64 * 1024;
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string shown(std::string text) {
+  if (text.size() > kShownBytes) text = "[... " + std::to_string(text.size() - kShownBytes) + " bytes before]\n" + text.substr(text.size() - kShownBytes);
+  return text;
+}
+
+// The sanitizers' options with their reports sent to files under `prefix` (they add the pid), so
+// that a report is found even where the child's standard error went into a file of its own.
+std::vector<std::string> sanitizerLogs(const std::string& prefix) {
+  std::vector<std::string> entries;
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    const char* existing = std::getenv(name);
+    std::string value = existing ? existing : "";
+    if (!value.empty()) value += ":";
+    entries.push_back(std::string(name) + "=" + value + "log_path=" + prefix);
+  }
+  return entries;
+}
+
+}  // namespace
+
+std::string ChildExit::describe(const std::vector<std::string>& files) const {
+  std::string text;
+  if (exited) {
+    text = "the child exited with status " + std::to_string(status);
+  } else if (signal != 0) {
+    text = "the child was ended by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+  } else {
+    text = "the child did not run";
+  }
+  text += "\n--- its standard output and error ---\n" + shown(output);
+  if (!sanitizerReport.empty()) text += "\n--- its sanitizer report ---\n" + shown(sanitizerReport);
+  for (const auto& file : files) {
+    text += "\n--- " + file + " ---\n" + shown(readAll(file));
+  }
+  return text;
+}
+
 ChildExit runChild(const std::vector<std::string>& arguments,
                    const std::map<std::string, std::optional<std::string>>& environment) {
   ChildExit result;
   TempDirectory scratch;
   const std::string outputPath = scratch / "output";
+  const std::string sanitizerPrefix = scratch / "sanitizer";
 
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string entry(*e);
     const std::string name = entry.substr(0, entry.find('='));
-    if (environment.count(name) == 0) env.push_back(entry);
+    if (environment.count(name) == 0 && name != "ASAN_OPTIONS" && name != "UBSAN_OPTIONS" &&
+        name != "LSAN_OPTIONS" && name != "TSAN_OPTIONS") {
+      env.push_back(entry);
+    }
   }
   for (const auto& [name, value] : environment) {
     if (value) env.push_back(name + "=" + *value);
   }
+  for (auto& entry : sanitizerLogs(sanitizerPrefix)) env.push_back(std::move(entry));
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -61,10 +117,11 @@ ChildExit runChild(const std::vector<std::string>& arguments,
   } else if (WIFSIGNALED(status)) {
     result.signal = WTERMSIG(status);
   }
-  std::ifstream in(outputPath);
-  std::stringstream text;
-  text << in.rdbuf();
-  result.output = text.str();
+  result.output = readAll(outputPath);
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.path(), ec)) {
+    if (entry.path().filename().string().rfind("sanitizer", 0) == 0) result.sanitizerReport += readAll(entry.path());
+  }
   return result;
 }
 

@@ -73,17 +73,17 @@ TEST_F(CrashReportTest, EachFatalSignalIsReportedOnceAtTheNextLaunchAndTheGamesO
     SCOPED_TRACE(name);
     const std::string marker = scratch_ / (std::string("game-handler-") + name);
     auto child = launch({"crash", name, std::string("before the ") + name, "the last line"}, marker);
-    EXPECT_FALSE(child.exited) << child.output;
-    EXPECT_EQ(child.signal, number) << child.output;
-    EXPECT_EQ(readFile(marker), "game handler\n") << child.output;
+    EXPECT_FALSE(child.exited) << child.describe();
+    EXPECT_EQ(child.signal, number) << child.describe();
+    EXPECT_EQ(readFile(marker), "game handler\n") << child.describe();
   }
   EXPECT_EQ(filesIn(reportDirectory()), 5u);
   EXPECT_TRUE(emulator_.crashes().reports().empty());
 
   emulator_.clearFaults();
   auto sender = launch({"send"});
-  ASSERT_TRUE(sender.exited) << sender.output;
-  EXPECT_EQ(sender.status, 0) << sender.output;
+  ASSERT_TRUE(sender.exited) << sender.describe();
+  EXPECT_EQ(sender.status, 0) << sender.describe();
   auto reports = emulator_.crashes().reports();
   ASSERT_EQ(reports.size(), 5u);
   for (const auto& [name, number] : signals) {
@@ -116,7 +116,8 @@ TEST_F(CrashReportTest, EachFatalSignalIsReportedOnceAtTheNextLaunchAndTheGamesO
   EXPECT_EQ(filesIn(reportDirectory()), 0u);
 
   emulator_.crashes().clear();
-  ASSERT_TRUE(launch({"send"}).exited);
+  auto again = launch({"send"});
+  ASSERT_TRUE(again.exited) << again.describe();
   EXPECT_TRUE(emulator_.crashes().reports().empty());
 }
 
@@ -140,7 +141,7 @@ TEST_F(CrashReportTest, ACrashRightAfterTheLaunchHookLeavesItsReportEvenBeforeTh
       EXPECT_EQ(name.substr(name.size() - 6), ".crash") << name;
       ++reports;
     }
-    EXPECT_EQ(reports, 1u) << child.output;
+    EXPECT_EQ(reports, 1u) << child.describe();
     EXPECT_EQ(std::filesystem::status(reportDirectory()).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
   }

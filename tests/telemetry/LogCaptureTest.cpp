@@ -57,21 +57,23 @@ TEST_F(LogCaptureTest, EveryLineOfBothStreamsLandsInTheFileInOrder) {
   install();
   auto child = launch({"out:printf line", "err:stderr line", "cout:stream line", "raw:descriptor line",
                        "thread:other thread line", "partial:a line written in two pieces", "out:last"});
-  ASSERT_TRUE(child.exited) << child.output;
-  EXPECT_EQ(child.status, 0) << child.output;
+  ASSERT_TRUE(child.exited) << child.describe({logPath()});
+  EXPECT_EQ(child.status, 0) << child.describe({logPath()});
   auto file = readFile(logPath()).value_or("");
   EXPECT_EQ(gameLines(file),
             (std::vector<std::string>{"Zorvan Log:", "printf line", "stderr line", "stream line", "descriptor line",
                                       "other thread line", "a line written in two pieces", "last"}));
   // The library's own log lines are captured with the game's.
   EXPECT_NE(file.find("\nZorvan didFinishLaunchingWithOptions()\n"), std::string::npos) << file;
-  EXPECT_EQ(child.output.find("printf line"), std::string::npos) << child.output;
+  EXPECT_EQ(child.output.find("printf line"), std::string::npos) << child.describe({logPath()});
 }
 
 TEST_F(LogCaptureTest, EachLaunchStartsAFreshFile) {
   install();
-  ASSERT_TRUE(launch({"out:first launch"}).exited);
-  ASSERT_TRUE(launch({"out:second launch"}).exited);
+  for (const char* line : {"out:first launch", "out:second launch"}) {
+    auto child = launch({line});
+    ASSERT_TRUE(child.exited) << child.describe({logPath()});
+  }
   EXPECT_EQ(gameLines(readFile(logPath()).value_or("")), (std::vector<std::string>{"Zorvan Log:", "second launch"}));
 }
 
@@ -96,13 +98,13 @@ TEST_F(LogCaptureTest, TheSwitchesDecideWhetherCaptureStarts) {
     if (c.enabled) info["ZorvanLogCollectorEnabled"] = *c.enabled;
     install(info);
     auto child = launch({"out:the game speaks"}, c.developerMode);
-    ASSERT_TRUE(child.exited) << child.output;
+    ASSERT_TRUE(child.exited) << child.describe({logPath()});
     auto file = readFile(logPath());
     if (c.captured) {
       EXPECT_EQ(gameLines(file.value_or("")), (std::vector<std::string>{"Zorvan Log:", "the game speaks"}));
     } else {
       EXPECT_EQ(file, std::nullopt);
-      EXPECT_NE(child.output.find("the game speaks"), std::string::npos) << child.output;
+      EXPECT_NE(child.output.find("the game speaks"), std::string::npos) << child.describe({logPath()});
     }
     app_.reset();
   }

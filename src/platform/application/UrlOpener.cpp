@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/log/LogSink.h"
-#include "platform/runtime/BackgroundThread.h"
+#include "platform/runtime/LibraryThread.h"
 #include "platform/runtime/ProcessInstance.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/url/Url.h"
@@ -68,12 +68,12 @@ bool SystemUrlOpener::launch(const std::string& address) {
   pid_t pid = 0;
   if (posix_spawn(&pid, shell.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
   try {
-    std::thread([pid] {
-      becomeBackgroundThread("zorvan.opener");
+    // The shell hands the address on and ends at once; its end is collected here.
+    LibraryThread("zorvan.opener", [pid] {
       int status = 0;
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
-    }).detach();
+    }).release();
   } catch (const std::system_error&) {
     // No thread to be had: the address was still handed on; the shell stays a zombie.
   }

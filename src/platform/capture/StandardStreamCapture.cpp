@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "platform/files/FileSystem.h"
-#include "platform/runtime/BackgroundThread.h"
+#include "platform/runtime/LibraryThread.h"
 
 namespace zorvan::platform {
 namespace {
@@ -223,10 +223,10 @@ int StandardStreamCapture::start(const std::string& path, MakeFile make, Opened 
   const std::uint64_t generation = ++s.generation;
   auto reader = std::make_shared<Reader>();
   try {
-    std::thread([reader, pipe = ends[0], generation, path, make = std::move(make), opened = std::move(opened)]() mutable {
-      becomeBackgroundThread("zorvan.capture");
+    LibraryThread("zorvan.capture", [reader, pipe = ends[0], generation, path, make = std::move(make),
+                                     opened = std::move(opened)]() mutable {
       capture(reader, pipe, generation, path, std::move(make), std::move(opened));
-    }).detach();
+    }).release();
   } catch (const std::system_error& failure) {
     restoreLocked(s);
     s.reader = nullptr;

@@ -9,7 +9,6 @@
 
 #include "platform/files/FileSystem.h"
 #include "platform/log/LogSink.h"
-#include "platform/runtime/BackgroundThread.h"
 #include "platform/runtime/Clock.h"
 
 namespace zorvan::platform {
@@ -53,7 +52,9 @@ std::optional<std::string> moveAside(const std::string& path) {
 
 std::shared_ptr<SqliteUserDefaults> SqliteUserDefaults::start(const std::string& path) {
   std::shared_ptr<SqliteUserDefaults> defaults(new SqliteUserDefaults(path));
-  defaults->writer_ = std::thread([raw = defaults.get()] { raw->writerLoop(); });
+  auto* raw = defaults.get();
+  raw->writer_ = LibraryThread("zorvan.defaults", [raw] { raw->writerLoop(); });
+  raw->atExit_ = onProcessExit(ExitStage::stores, [raw](ExitDeadline deadline) { raw->closeUntil(deadline); });
   return defaults;
 }
 
@@ -70,7 +71,10 @@ SqliteUserDefaults::OpenResult SqliteUserDefaults::open(const std::string& path)
 
 SqliteUserDefaults::SqliteUserDefaults(std::string path) : path_(std::move(path)) {}
 
-SqliteUserDefaults::~SqliteUserDefaults() { close(); }
+SqliteUserDefaults::~SqliteUserDefaults() {
+  atExit_.release();
+  close();
+}
 
 bool SqliteUserDefaults::isPersistent() const {
   std::unique_lock lock(mutex_);
@@ -157,7 +161,6 @@ bool SqliteUserDefaults::flush(std::chrono::milliseconds timeout) {
 }
 
 void SqliteUserDefaults::writerLoop() {
-  becomeBackgroundThread("zorvan.defaults");
   openDatabase();
   std::unique_lock lock(mutex_);
   if (memoryOnly_) {
@@ -363,14 +366,19 @@ bool SqliteUserDefaults::commit(const std::vector<Write>& batch) {
   return false;
 }
 
-void SqliteUserDefaults::close() {
+void SqliteUserDefaults::close() { closeUntil(ExitDeadline::max()); }
+
+void SqliteUserDefaults::closeUntil(ExitDeadline deadline) {
+  LibraryThread writer;
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     stopping_ = true;
+    writer = std::move(writer_);
   }
   wake_.notify_all();
-  if (writer_.joinable()) writer_.join();
+  // A writer still busy at the deadline keeps the database: it is closed with the process.
+  if (!writer.joinUntil(deadline)) return;
   sqlite3_finalize(upsert_);
   sqlite3_finalize(delete_);
   upsert_ = delete_ = nullptr;

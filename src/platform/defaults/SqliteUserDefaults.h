@@ -9,6 +9,9 @@
 #include <set>
 #include <string>
 #include <thread>
+
+#include "platform/runtime/LibraryThread.h"
+#include "platform/runtime/ProcessExit.h"
 #include <vector>
 
 #include "platform/defaults/UserDefaults.h"
@@ -52,7 +55,8 @@ class SqliteUserDefaults final : public UserDefaults {
   bool synchronize() override;
   bool flush(std::chrono::milliseconds timeout) override;
 
-  // Commits what is pending and stops the writer; later writes are kept in memory only.
+  // Commits what is pending and stops the writer; later writes are kept in memory only. At the
+  // process's exit this is done in the stores' stage (ProcessExit.h).
   void close();
 
   const std::string& path() const { return path_; }
@@ -78,6 +82,7 @@ class SqliteUserDefaults final : public UserDefaults {
   bool commit(const std::vector<Write>& batch);
   void warnMemoryOnlyLocked();
   bool readableLocked(const std::string& key) const;
+  void closeUntil(ExitDeadline deadline);
 
   const std::string path_;
   sqlite3* db_ = nullptr;               // used by the writer thread only, once started
@@ -104,7 +109,8 @@ class SqliteUserDefaults final : public UserDefaults {
   bool failedSinceSync_ = false;
   bool stopping_ = false;
   bool warnedMemoryOnly_ = false;
-  std::thread writer_;
+  LibraryThread writer_;
+  ExitRegistration atExit_;
 };
 
 }  // namespace zorvan::platform

@@ -1,7 +1,5 @@
 #include "platform/defaults/UserDefaults.h"
 
-#include <cstdlib>
-#include <mutex>
 #include <utility>
 
 #include "platform/application/Application.h"
@@ -15,7 +13,6 @@ namespace {
 
 // Deeper values are refused: the encoders recurse, and no real setting nests like this.
 constexpr int kMaxDepth = 256;
-constexpr std::chrono::milliseconds kFlushAtExit{2000};
 
 bool storable(const Value& value, int depth) {
   if (depth > kMaxDepth) return false;
@@ -36,9 +33,7 @@ bool storable(const Value& value, int depth) {
 
 ProcessInstance<UserDefaults>& standard() {
   static auto* instance = new ProcessInstance<UserDefaults>([]() -> std::shared_ptr<UserDefaults> {
-    // Writes made just before the game returns from main reach the disk before the process ends.
-    static std::once_flag atExit;
-    std::call_once(atExit, [] { std::atexit([] { flushStandardUserDefaults(kFlushAtExit); }); });
+    // Writes made just before the game returns from main reach the disk in the exit sequence.
     return SqliteUserDefaults::start(Application::current()->dataDirectoryPath() + "/UserDefaults.sqlite");
   });
   return *instance;

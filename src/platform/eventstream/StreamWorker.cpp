@@ -2,11 +2,19 @@
 
 namespace zorvan::platform {
 
-void StreamWorker::start() {
-  thread_ = std::thread([self = shared_from_this()] { self->work(); });
+void StreamWorker::start(std::string name) {
+  std::weak_ptr<StreamWorker> weak = weak_from_this();
+  atExit_ = onProcessExit(ExitStage::sources, [weak](ExitDeadline deadline) {
+    if (auto self = weak.lock()) self->stopUntil(deadline);
+  });
+  LibraryThread thread(std::move(name), [self = shared_from_this()] { self->work(); });
+  std::lock_guard lock(mutex_);
+  thread_ = std::move(thread);
 }
 
-void StreamWorker::stop() {
+void StreamWorker::stop() { stopUntil(ExitDeadline::max()); }
+
+void StreamWorker::stopUntil(ExitDeadline deadline) {
   std::shared_ptr<EventStreamConnection> connection;
   {
     std::lock_guard lock(mutex_);
@@ -15,13 +23,12 @@ void StreamWorker::stop() {
   }
   wake_.notify_all();
   if (connection) connection->cancel();
-  if (thread_.joinable()) {
-    if (thread_.get_id() == std::this_thread::get_id()) {
-      thread_.detach();
-    } else {
-      thread_.join();
-    }
+  LibraryThread thread;
+  {
+    std::lock_guard lock(mutex_);
+    thread = std::move(thread_);
   }
+  thread.joinUntil(deadline);
 }
 
 bool StreamWorker::stopped() const {

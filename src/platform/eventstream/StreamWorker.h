@@ -6,9 +6,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/eventstream/EventStream.h"
+#include "platform/runtime/LibraryThread.h"
+#include "platform/runtime/ProcessExit.h"
 
 namespace zorvan::platform {
 
@@ -18,10 +21,12 @@ class StreamWorker : public std::enable_shared_from_this<StreamWorker> {
  public:
   virtual ~StreamWorker() = default;
 
-  // Runs work() on the worker's thread.
-  void start();
+  // Runs work() on the worker's thread, which the process's exit stops too.
+  void start(std::string name = "zorvan.stream");
   // Ends work() soon and joins its thread (from that thread itself, it is let go instead).
   void stop();
+  // The same, waiting for the thread no later than the deadline.
+  void stopUntil(ExitDeadline deadline);
 
  protected:
   virtual void work() = 0;
@@ -59,7 +64,8 @@ class StreamWorker : public std::enable_shared_from_this<StreamWorker> {
   }
 
  private:
-  std::thread thread_;
+  LibraryThread thread_;
+  ExitRegistration atExit_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   bool stopped_ = false;

@@ -1,7 +1,6 @@
 #include "platform/http/CurlHttpClient.h"
 
 #include <curl/curl.h>
-#include <pthread.h>
 #include <strings.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
@@ -146,7 +145,7 @@ struct CurlHttpClient::State {
   std::vector<RequestId> cancels;
   bool stopping = false;
   bool polling = false;  // the worker sleeps in curl_multi_poll: a new request must wake it
-  std::thread thread;
+  LibraryThread thread;
 
   // Touched by the worker thread only.
   std::map<RequestId, std::unique_ptr<Transfer>> active;
@@ -158,6 +157,7 @@ CurlHttpClient::CurlHttpClient() : CurlHttpClient(Options{}) {}
 
 CurlHttpClient::CurlHttpClient(Options options) : state_(std::make_shared<State>(options)) {
   initialiseCurlOnce();
+  atExit_ = onProcessExit(ExitStage::sources, [this](ExitDeadline deadline) { shutdownUntil(deadline); });
   state_->multi = curl_multi_init();
   if (!state_->multi) return;
   curl_multi_setopt(state_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, options.maxConnectionsPerHost);
@@ -166,20 +166,16 @@ CurlHttpClient::CurlHttpClient(Options options) : state_(std::make_shared<State>
 }
 
 CurlHttpClient::~CurlHttpClient() {
+  atExit_.release();
   shutdown();
-  std::thread thread;
+  LibraryThread thread;
   {
     std::lock_guard lock(state_->mutex);
-    thread.swap(state_->thread);
+    thread = std::move(state_->thread);
   }
-  if (!thread.joinable()) return;
   // Destroyed by one of its own completions: the worker has been told to stop and ends on its
-  // own, keeping its state alive; it cannot wait for itself.
-  if (thread.get_id() == std::this_thread::get_id()) {
-    thread.detach();
-  } else {
-    thread.join();
-  }
+  // own, keeping its state alive; it cannot wait for itself, and join() lets it go.
+  thread.join();
 }
 
 HttpClient::RequestId CurlHttpClient::send(HttpRequest request, Completion completion) {
@@ -209,7 +205,8 @@ HttpClient::RequestId CurlHttpClient::enqueue(HttpRequest request, Completion co
       state_->pending.push_back(Queued{id, std::move(request), std::move(completion), onMain});
       // The thread starts with the first request, so an unused client costs nothing.
       if (!state_->thread.joinable()) {
-        state_->thread = std::thread([state = state_] { work(state); });
+        state_->thread = LibraryThread("zorvan.http", [state = state_] { work(state); },
+                                       LibraryThread::Scheduling::ordinary);
       } else if (state_->polling) {
         state_->polling = false;  // one wake is enough
         state_->wakeWorker();
@@ -236,17 +233,20 @@ void CurlHttpClient::cancel(RequestId id) {
   state_->wakeWorker();
 }
 
-void CurlHttpClient::shutdown() {
-  std::thread thread;
+void CurlHttpClient::shutdown() { shutdownUntil(ExitDeadline::max()); }
+
+void CurlHttpClient::shutdownUntil(ExitDeadline deadline) {
+  LibraryThread thread;
   {
     std::lock_guard lock(state_->mutex);
     state_->stopping = true;
     state_->wakeWorker();
     // Called from a completion on the worker itself: the worker ends on its own.
-    if (state_->thread.joinable() && state_->thread.get_id() == std::this_thread::get_id()) return;
-    thread.swap(state_->thread);
+    if (state_->thread.isCurrent()) return;
+    thread = std::move(state_->thread);
   }
-  if (thread.joinable()) thread.join();
+  // A worker still in a transfer at the deadline keeps the multi handle; it goes with the process.
+  if (!thread.joinUntil(deadline)) return;
   // Requests that never reached the worker are dropped here, and the kept-alive connections closed.
   std::vector<Queued> dropped;
   std::lock_guard lock(state_->mutex);
@@ -410,7 +410,6 @@ void CurlHttpClient::finish(State& state, std::unique_ptr<Transfer> transfer, in
 void CurlHttpClient::work(const std::shared_ptr<State>& state) {
   // Not in the batch class: a worker that waited for its turn once woken let libcurl hold more
   // connections to a host than its caps allow (the burst test under load showed it).
-  pthread_setname_np(pthread_self(), "zorvan.http");
   curl_waitfd watched[1] = {};
   unsigned watchedCount = 0;
   if (state->wakeFd >= 0) {

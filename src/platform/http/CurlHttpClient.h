@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "platform/http/HttpClient.h"
+#include "platform/runtime/LibraryThread.h"
+#include "platform/runtime/ProcessExit.h"
 
 namespace zorvan::platform {
 
@@ -43,6 +45,8 @@ class CurlHttpClient final : public HttpClient {
   RequestId sendToMain(HttpRequest request, Completion completion) override;
   void cancel(RequestId id) override;
   void shutdown() override;
+  // The same, waiting for the worker no later than the deadline (the process's exit).
+  void shutdownUntil(ExitDeadline deadline);
 
  private:
   struct Transfer;
@@ -58,6 +62,7 @@ class CurlHttpClient final : public HttpClient {
   RequestId enqueue(HttpRequest request, Completion completion, bool onMain);
 
   std::shared_ptr<State> state_;
+  ExitRegistration atExit_;
   std::atomic<RequestId> nextId_{1};
 };
 

@@ -6,29 +6,44 @@
 #include <cstdlib>
 
 #include "platform/files/FileSystem.h"
-#include "platform/runtime/BackgroundThread.h"
 #include "platform/runtime/ProcessInstance.h"
 
 namespace zorvan::platform {
 
 SystemLogSink::SystemLogSink() : SystemLogSink(Options{}) {}
 
-SystemLogSink::SystemLogSink(Options options) : options_(options) {}
+SystemLogSink::SystemLogSink(Options options)
+    : options_(options),
+      atExit_(onProcessExit(ExitStage::logs, [this](ExitDeadline deadline) { stopUntil(deadline, true); })) {}
 
 SystemLogSink::~SystemLogSink() {
+  atExit_.release();
+  stopUntil(ExitDeadline::max(), false);
+}
+
+void SystemLogSink::stopUntil(ExitDeadline deadline, bool direct) {
+  LibraryThread writer;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    writer = std::move(writer_);
   }
   wake_.notify_all();
-  if (writer_.joinable()) writer_.join();
+  const bool ended = writer.joinUntil(deadline);
+  std::lock_guard lock(mutex_);
+  direct_ = direct && ended;
 }
 
 void SystemLogSink::write(LogLevel level, std::string_view line) {
   bool wake = false;
   {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;
+    std::unique_lock lock(mutex_);
+    if (stopping_) {
+      if (!direct_) return;
+      lock.unlock();
+      writeLine(level, std::string(line));
+      return;
+    }
     if (queue_.size() >= options_.capacity) {
       ++dropped_;
       return;
@@ -36,7 +51,7 @@ void SystemLogSink::write(LogLevel level, std::string_view line) {
     queue_.emplace_back(level, std::string(line));
     ++queued_;
     // The thread starts with the first line, so a sink that is never used costs nothing.
-    if (!writer_.joinable()) writer_ = std::thread([this] { work(); });
+    if (!writer_.joinable()) writer_ = LibraryThread("zorvan.log", [this] { work(); });
     wake = writerAsleep_ || queue_.size() == halfFull();
   }
   if (wake) wake_.notify_one();
@@ -59,8 +74,14 @@ std::uint64_t SystemLogSink::droppedCount() const {
 
 std::size_t SystemLogSink::halfFull() const { return std::max<std::size_t>(1, options_.capacity / 2); }
 
+void SystemLogSink::writeLine(LogLevel level, std::string text) const {
+  if (options_.systemLog) syslog(level == LogLevel::error ? LOG_ERR : LOG_INFO, "%s", text.c_str());
+  text.push_back('\n');
+  // One write per line keeps lines whole beside other writers of the same descriptor.
+  writeAll(options_.fd, text);
+}
+
 void SystemLogSink::work() {
-  becomeBackgroundThread("zorvan.log");
   std::unique_lock lock(mutex_);
   bool wrote = false;  // the last round found lines: more are likely, so gather them
   for (;;) {
@@ -87,12 +108,7 @@ void SystemLogSink::work() {
       batch.emplace_back(LogLevel::error, "Zorvan error: " + std::to_string(dropped) +
                                               " log lines were dropped: they came faster than they could be written");
     }
-    for (auto& [level, text] : batch) {
-      if (options_.systemLog) syslog(level == LogLevel::error ? LOG_ERR : LOG_INFO, "%s", text.c_str());
-      text.push_back('\n');
-      // One write per line keeps lines whole beside other writers of the same descriptor.
-      writeAll(options_.fd, text);
-    }
+    for (auto& [level, text] : batch) writeLine(level, std::move(text));
     batch.clear();
     lock.lock();
     done_ = upTo;
@@ -129,9 +145,7 @@ void CaptureLogSink::clear() {
 namespace {
 ProcessInstance<LogSink>& installed() {
   static auto* instance = new ProcessInstance<LogSink>([] {
-    // Lines still queued when the game returns from main reach standard error before it closes.
-    static std::once_flag atExit;
-    std::call_once(atExit, [] { std::atexit([] { flushLogs(); }); });
+    // Lines still queued when the game returns from main are written by the exit sequence.
     return std::make_shared<SystemLogSink>();
   });
   return *instance;

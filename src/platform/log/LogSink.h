@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/runtime/LibraryThread.h"
+#include "platform/runtime/ProcessExit.h"
+
 namespace zorvan::platform {
 
 enum class LogLevel { info, error };
@@ -46,7 +49,8 @@ class SystemLogSink final : public LogSink {
 
   SystemLogSink();
   explicit SystemLogSink(Options options);
-  // Writes what is queued, then ends the writer.
+  // Writes what is queued, then ends the writer. At the process's exit the writer ends last of the
+  // library's threads, and lines written after it are written at once by their caller.
   ~SystemLogSink() override;
   SystemLogSink(const SystemLogSink&) = delete;
   SystemLogSink& operator=(const SystemLogSink&) = delete;
@@ -58,6 +62,8 @@ class SystemLogSink final : public LogSink {
 
  private:
   void work();
+  void writeLine(LogLevel level, std::string text) const;
+  void stopUntil(ExitDeadline deadline, bool direct);
   std::size_t halfFull() const;
 
   const Options options_;
@@ -72,7 +78,9 @@ class SystemLogSink final : public LogSink {
   std::uint64_t droppedReported_ = 0;
   bool writerAsleep_ = false;  // until the next line; between rounds it is not
   bool stopping_ = false;
-  std::thread writer_;
+  bool direct_ = false;  // the writer has ended at the process's exit
+  LibraryThread writer_;
+  ExitRegistration atExit_;
 };
 
 // Keeps every line in memory (tests), optionally passing them on.

@@ -26,15 +26,17 @@ NetworkChangeWatch::~NetworkChangeWatch() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool NetworkChangeWatch::awaitChange() {
+bool NetworkChangeWatch::awaitChange(int stopFd) {
   if (fd_ < 0) return false;
-  pollfd watched{fd_, POLLIN, 0};
+  pollfd watched[2] = {{fd_, POLLIN, 0}, {stopFd, POLLIN, 0}};
+  const nfds_t count = stopFd >= 0 ? 2 : 1;
   for (;;) {
-    const int ready = ::poll(&watched, 1, -1);
+    const int ready = ::poll(watched, count, -1);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || (watched.revents & POLLNVAL)) return false;
+    if (ready < 0 || (watched[0].revents & POLLNVAL)) return false;
+    if (count == 2 && watched[1].revents != 0) return false;
     // An overrun shows as an error to read (ENOBUFS), which is a change like any other.
-    if (watched.revents & (POLLIN | POLLERR)) break;
+    if (watched[0].revents & (POLLIN | POLLERR)) break;
   }
   char buffer[8192];
   for (;;) {

@@ -14,8 +14,8 @@ class NetworkChangeWatch {
   // False when no socket could be had (no events will come).
   bool listening() const { return fd_ >= 0; }
   // Blocks until a change is heard and reads every pending event; false when the socket fails
-  // (nothing more will be heard).
-  bool awaitChange();
+  // (nothing more will be heard) or when `stopFd` (when given) becomes readable.
+  bool awaitChange(int stopFd = -1);
 
  private:
   int fd_ = -1;

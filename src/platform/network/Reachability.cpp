@@ -6,6 +6,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <strings.h>
+#include <sys/eventfd.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,7 +20,8 @@
 #include <thread>
 
 #include "platform/network/NetworkChangeWatch.h"
-#include "platform/runtime/BackgroundThread.h"
+#include "platform/runtime/LibraryThread.h"
+#include "platform/runtime/ProcessExit.h"
 
 namespace zorvan::platform {
 
@@ -76,6 +78,10 @@ struct Watch {
   std::mutex mutex;
   std::condition_variable probed;
   bool running = false;
+  bool stopping = false;  // the process exits: no watch starts again
+  int stopFd = -1;        // readable once the watch is to end
+  LibraryThread thread;
+  ExitRegistration atExit;
   // The kept state follows every change (it is current whenever it has been probed once).
   std::atomic<bool> hearsChanges{false};
   std::uint64_t probes = 0;
@@ -101,14 +107,13 @@ void probe(bool hearsChanges, bool last) {
   w.probed.notify_all();
 }
 
-void runWatch() {
-  becomeBackgroundThread("zorvan.reach");
+void runWatch(int stopFd) {
   // Listening before the first probe, so that no change between the two goes unheard.
   NetworkChangeWatch changes;
   bool listening = changes.listening();
   probe(listening, !listening);
   while (listening) {
-    listening = changes.awaitChange();
+    listening = changes.awaitChange(stopFd);
     // When nothing more will be heard, a later caller that finds the network down starts another.
     probe(listening, !listening);
   }
@@ -116,13 +121,29 @@ void runWatch() {
 
 // Starts the watch unless it runs; answers the count of probes to wait for (the next one), or none
 // when no thread could be had.
+void endWatch(ExitDeadline deadline) {
+  auto& w = watch();
+  LibraryThread thread;
+  {
+    std::lock_guard lock(w.mutex);
+    w.stopping = true;
+    if (w.stopFd >= 0) (void)eventfd_write(w.stopFd, 1);
+    thread = std::move(w.thread);
+  }
+  thread.joinUntil(deadline);
+}
+
 std::optional<std::uint64_t> startWatchLocked(Watch& w) {
+  if (w.stopping) return std::nullopt;
   if (!w.running) {
+    if (w.stopFd < 0) w.stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     try {
-      std::thread(runWatch).detach();
+      // A watch that ended (its socket failed) is joined here; it no longer takes this lock.
+      w.thread = LibraryThread("zorvan.reach", [fd = w.stopFd] { runWatch(fd); });
     } catch (const std::system_error&) {
       return std::nullopt;
     }
+    if (!w.atExit) w.atExit = onProcessExit(ExitStage::sources, endWatch);
     w.running = true;
   }
   return w.probes + 1;

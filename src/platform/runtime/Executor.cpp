@@ -3,14 +3,18 @@
 #include <exception>
 
 #include "platform/log/LogSink.h"
-#include "platform/runtime/BackgroundThread.h"
 
 namespace zorvan::platform {
 
-Executor::Executor(std::string name, std::size_t threads)
-    : name_(std::move(name)), threadCount_(threads == 0 ? 1 : threads) {}
+Executor::Executor(std::string name, std::size_t threads, ExitStage stage)
+    : name_(std::move(name)),
+      threadCount_(threads == 0 ? 1 : threads),
+      atExit_(onProcessExit(stage, [this](ExitDeadline deadline) { shutdownUntil(deadline); })) {}
 
-Executor::~Executor() { shutdown(); }
+Executor::~Executor() {
+  atExit_.release();
+  shutdown();
+}
 
 void Executor::post(Task task) {
   if (!task) return;
@@ -20,14 +24,13 @@ void Executor::post(Task task) {
     state_->tasks.push_back(std::move(task));
     // Threads start with the first task, so an unused executor costs nothing.
     if (threads_.size() < threadCount_ && threads_.size() < state_->tasks.size() + state_->busy) {
-      threads_.emplace_back([state = state_, name = name_] { work(state, name); });
+      threads_.emplace_back(name_, [state = state_] { work(state); });
     }
   }
   state_->wake.notify_one();
 }
 
-void Executor::work(const std::shared_ptr<State>& state, const std::string& name) {
-  becomeBackgroundThread(name);
+void Executor::work(const std::shared_ptr<State>& state) {
   std::unique_lock lock(state->mutex);
   for (;;) {
     state->wake.wait(lock, [&] { return state->stopping || !state->tasks.empty(); });
@@ -50,21 +53,18 @@ void Executor::work(const std::shared_ptr<State>& state, const std::string& name
   }
 }
 
-void Executor::shutdown() {
-  std::vector<std::thread> threads;
+void Executor::shutdown() { shutdownUntil(ExitDeadline::max()); }
+
+void Executor::shutdownUntil(ExitDeadline deadline) {
+  std::vector<LibraryThread> threads;
   {
     std::lock_guard lock(state_->mutex);
     state_->stopping = true;
     threads.swap(threads_);
   }
   state_->wake.notify_all();
-  for (auto& t : threads) {
-    if (t.get_id() == std::this_thread::get_id()) {
-      t.detach();  // shutting down from one of our own tasks: the thread keeps the state
-    } else {
-      t.join();
-    }
-  }
+  // Shutting down from one of our own tasks lets that thread go: it keeps the state.
+  for (auto& t : threads) t.joinUntil(deadline);
 }
 
 void Executor::waitIdle() {

@@ -7,10 +7,9 @@
 #include <mutex>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 
-#include "platform/runtime/BackgroundThread.h"
+#include "platform/runtime/LibraryThread.h"
 
 namespace zorvan::platform {
 
@@ -24,10 +23,9 @@ class PublishedOnce {
   template <class Make>
   static void makeInBackground(std::shared_ptr<PublishedOnce> target, std::string name, Make make) {
     try {
-      std::thread([target = std::move(target), name = std::move(name), make = std::move(make)]() mutable {
-        becomeBackgroundThread(name);
+      LibraryThread(std::move(name), [target = std::move(target), make = std::move(make)]() mutable {
         target->publish(make());
-      }).detach();
+      }).release();
     } catch (const std::system_error&) {
     }
   }

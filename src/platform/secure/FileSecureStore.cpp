@@ -19,7 +19,7 @@ void logError(const std::string& text) { logSink()->write(LogLevel::error, "Zorv
 }  // namespace
 
 FileSecureStore::FileSecureStore(std::string directory)
-    : directory_(std::move(directory)), writer_("zorvan.secure", 1) {
+    : directory_(std::move(directory)), writer_("zorvan.secure", 1, ExitStage::stores) {
   // First in the writer's queue: every write comes after the load, which never overwrites one.
   writer_.post([this] { load(); });
 }

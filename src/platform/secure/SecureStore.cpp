@@ -1,7 +1,5 @@
 #include "platform/secure/SecureStore.h"
 
-#include <cstdlib>
-#include <mutex>
 #include <utility>
 
 #include "platform/application/Application.h"
@@ -14,9 +12,7 @@ namespace zorvan::platform {
 namespace {
 ProcessInstance<SecureStore>& standard() {
   static auto* instance = new ProcessInstance<SecureStore>([]() -> std::shared_ptr<SecureStore> {
-    // A token written just before the game returns from main reaches the disk before the process ends.
-    static std::once_flag atExit;
-    std::call_once(atExit, [] { std::atexit([] { flushStandardSecureStore(std::chrono::milliseconds(2000)); }); });
+    // A token written just before the game returns from main reaches the disk in the exit sequence.
     return std::make_shared<FileSecureStore>(Application::current()->dataDirectoryPath() + "/secure");
   });
   return *instance;

@@ -1,8 +1,11 @@
 #include "presentation/fonts/FontLoader.h"
 
+#include <system_error>
+
 #include "core/config/ZorvanBundleProtocol.h"
 #include "core/logging/ZorvanLoggerProtocol.h"
 #include "platform/graphics/FontRegistry.h"
+#include "platform/runtime/LibraryThread.h"
 
 namespace zorvan {
 
@@ -34,7 +37,15 @@ void FontLoader::preload(const std::shared_ptr<ZorvanBundleProtocol>& bundle,
   std::lock_guard lock(mutex_);
   for (const auto& name : fontNames) {
     if (preloaded_.count(name)) continue;
-    preloaded_.emplace(name, std::async(std::launch::async, [bundle, name] { return findAndRead(name, *bundle); }).share());
+    auto read = std::make_shared<std::promise<Loaded>>();
+    auto future = read->get_future().share();
+    try {
+      platform::LibraryThread("zorvan.fonts", [read, bundle, name] { read->set_value(findAndRead(name, *bundle)); })
+          .release();
+    } catch (const std::system_error&) {
+      continue;  // no thread to be had: the font is read when it is registered
+    }
+    preloaded_.emplace(name, std::move(future));
   }
 }
 
