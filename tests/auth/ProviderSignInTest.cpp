@@ -38,8 +38,9 @@ struct Provider {
   Value config;  // the game's Info.plist keys that enable it
   std::function<emulator::SignInProviderService&(emulator::Emulator&)> service;
   std::string providerValue;  // "provider" of the social exchange
-  // The game's error code for each page outcome: refuse, cancel, error, wrong state, no token.
-  std::int64_t refused, cancelled, failed, wrongState, noToken;
+  // The game's error code for each page outcome: refuse, cancel, error, no token. (A redirect with
+  // another state is no outcome: the attempt waits on.)
+  std::int64_t refused, cancelled, failed, noToken;
 };
 
 const std::vector<Provider>& providers() {
@@ -47,20 +48,22 @@ const std::vector<Provider>& providers() {
       {"OK", ZorvanSNType::ok,
        Value{{"OdnoklassnikiAppID", emulator::OkProviderService::kAppId}, {"OdnoklassnikiAppKey", "ok-key"}},
        [](emulator::Emulator& e) -> emulator::SignInProviderService& { return e.ok(); }, "odnoklassniki",
-       -1, -1, -1, 7, 7},
+       -1, -1, -1, 7},
       {"Yandex", ZorvanSNType::yandex, Value{{"ZorvanYandexClientID", emulator::YandexProviderService::kClientId}},
        [](emulator::Emulator& e) -> emulator::SignInProviderService& { return e.yandex(); }, "yandex",
-       3, 3, 3, 3, 3},
+       3, 3, 3, 3},
       {"Facebook", ZorvanSNType::facebook,
        Value{{"ZorvanFacebookEnabled", true}, {"FacebookAppID", emulator::FacebookProviderService::kAppId}},
        [](emulator::Emulator& e) -> emulator::SignInProviderService& { return e.facebook(); }, "facebook",
-       10, 10, 1, 2, 12},
+       10, 10, 1, 12},
       {"VK", ZorvanSNType::vk, Value{{"VKAppID", emulator::VkProviderService::kAppId}, {"VKClientSecret", kVkSecret}},
        [](emulator::Emulator& e) -> emulator::SignInProviderService& { return e.vk(); },
-       std::string("vkontakte:") + emulator::VkProviderService::kAppId, 10, 10, 8, 2, 4},
-      {"Apple", ZorvanSNType::apple, Value::object(),
+       std::string("vkontakte:") + emulator::VkProviderService::kAppId, 10, 10, 8, 4},
+      {"Apple", ZorvanSNType::apple,
+       Value{{"AppleServicesID", emulator::AppleProviderService::kServicesId},
+             {"AppleRedirectURI", emulator::AppleProviderService::kRelayAddress}},
        [](emulator::Emulator& e) -> emulator::SignInProviderService& { return e.apple(); }, "apple",
-       10, 10, 10, 10, 12},
+       10, 10, 10, 12},
   };
   return all;
 }
@@ -70,6 +73,9 @@ class ProviderSignInTest : public FacadeFixture {
   void SetUp() override {
     FacadeFixture::SetUp();
     browser_ = std::make_shared<testing::BrowserUrlOpener>();
+    // The game's own site, where Apple posts its answer, is played by the emulator.
+    browser_->addSite(std::string("https://") + emulator::AppleProviderService::kSiteDomain,
+                      emulator::AppleProviderService::siteAddress(emulator_->baseUrl()));
     platform::setUrlOpener(browser_);
   }
   void TearDown() override {
@@ -147,6 +153,24 @@ class ProviderSignInTest : public FacadeFixture {
     }
   }
 
+  // The n-th page the browser was asked to open (from 0), once it has been.
+  std::string openedPage(std::size_t n) {
+    EXPECT_TRUE(runUntil([&] { return browser_->opened().size() > n; }, kAnswerBound));
+    const auto opened = browser_->opened();
+    return opened.size() > n ? opened[n] : std::string();
+  }
+  // Where the provider's answer to that page reaches the game.
+  static std::string answerAddress(const Provider& p, const std::string& page) {
+    if (p.kind == ZorvanSNType::apple) return emulator::AppleProviderService::kRelayedTo;
+    return std::string(platform::addressPart(platform::redirectParameters(page)["redirect_uri"]));
+  }
+  // Another application opens the game's URL scheme.
+  void openInGame(const std::string& url) {
+    ZorvanSDK::sceneOpenUrl({platform::OpenURLContext{*platform::Url::parse(url), std::nullopt}});
+    drainMain();
+  }
+  std::vector<std::string> signInResults() { return timeline_->withPrefix("game.zorvanOnAuthorizeWithResult"); }
+
   std::shared_ptr<testing::BrowserUrlOpener> browser_;
 };
 
@@ -213,8 +237,6 @@ TEST_F(ProviderSignInTest, EveryFailureEndsInOneCompletionAndLeavesThePreviousSe
        [](const Provider& p) { return p.cancelled; }},
       {"provider error", [](auto&, auto& s) { s.setOutcome(emulator::SignInOutcome::error); },
        [](const Provider& p) { return p.failed; }},
-      {"wrong state", [](auto&, auto& s) { s.setOutcome(emulator::SignInOutcome::wrongState); },
-       [](const Provider& p) { return p.wrongState; }},
       {"no token", [](auto&, auto& s) { s.setOutcome(emulator::SignInOutcome::noToken); },
        [](const Provider& p) { return p.noToken; }},
       {"banned", [](auto& e, auto&) { e.setFault(kSignIn, emulator::Fault::error(403, 20840, "banned")); },
@@ -327,7 +349,15 @@ TEST_F(ProviderSignInTest, AnUnconfiguredVkClientAndAnAppleSheetWithoutWindowEac
     std::int64_t code;
   } cases[] = {
       {"VK without its secret", providers()[3], Value{{"VKAppID", emulator::VkProviderService::kAppId}}, true, 6},
-      {"Apple without a key window", providers()[4], Value::object(), false, 10},
+      {"Apple without a key window", providers()[4], providers()[4].config, false, 10},
+      {"Apple without a Services ID", providers()[4],
+       Value{{"AppleRedirectURI", emulator::AppleProviderService::kRelayAddress}}, true, 10},
+      {"Apple with a custom-scheme redirect", providers()[4],
+       Value{{"AppleServicesID", emulator::AppleProviderService::kServicesId},
+             {"AppleRedirectURI", "com.example.demo://apple-sign-in"}}, true, 10},
+      {"Apple with a plain http redirect", providers()[4],
+       Value{{"AppleServicesID", emulator::AppleProviderService::kServicesId},
+             {"AppleRedirectURI", "http://games.example/apple-relay"}}, true, 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -343,6 +373,164 @@ TEST_F(ProviderSignInTest, AnUnconfiguredVkClientAndAnAppleSheetWithoutWindowEac
     TearDown();
     SetUp();
   }
+}
+
+TEST_F(ProviderSignInTest, AppleSignsInWithTheServicesIdThroughTheFormPostAndTheGamesRelay) {
+  const auto& apple = providers()[4];
+  start(apple);
+  auth()->auth(apple.kind);
+  ASSERT_TRUE(waitForGame("game.zorvanOnGetAccountWithResult"));
+  auto query = platform::redirectParameters(openedPage(0));
+  EXPECT_EQ(query["client_id"], emulator::AppleProviderService::kServicesId);
+  EXPECT_EQ(query["redirect_uri"], emulator::AppleProviderService::kRelayAddress);
+  EXPECT_EQ(query["response_type"], "code id_token");
+  EXPECT_EQ(query["response_mode"], "form_post");
+  EXPECT_EQ(query["scope"], "name email");
+  EXPECT_FALSE(query["nonce"].empty());
+  // Apple posted its answer to the game's site, whose relay page opened the game with it.
+  int relayed = 0;
+  for (const auto& r : emulator_->requests()) relayed += r.method == "POST" && r.path == "/game-site/apple-relay";
+  EXPECT_EQ(relayed, 1);
+  ASSERT_EQ(browser_->handedToGame().size(), 1u);
+  const auto handed = platform::redirectParameters(browser_->handedToGame()[0]);
+  EXPECT_EQ(platform::addressPart(browser_->handedToGame()[0]), emulator::AppleProviderService::kRelayedTo);
+  EXPECT_EQ(handed.at("state"), query["state"]);
+  EXPECT_EQ(handed.count("user"), 1u);  // the first authorisation carries the name and e-mail
+  EXPECT_EQ(exchanges().size(), 1u);
+}
+
+TEST_F(ProviderSignInTest, ARedirectWithoutTheAttemptsStateIsIgnoredAndTheRealOneCompletesIt) {
+  const struct {
+    const char* name;
+    const char* suffix;  // after the answer address
+    bool okTakesIt;      // OK sends its errors without the state
+  } forged[] = {
+      {"a token with another state",
+       "?code=forged&state=forged#access_token=forged-token&id_token=a.b.c&session_secret_key=k&state=forged", false},
+      {"an error with another state", "#error=access_denied&state=forged", false},
+      {"an error without a state", "?error=access_denied&error_reason=user_denied#_=_", true},
+      {"a token without a state", "#access_token=forged-token&session_secret_key=k&code=forged", false},
+      {"nothing", "", false},
+  };
+  for (const auto& p : providers()) {
+    SCOPED_TRACE(p.name);
+    start(p);
+    browser_->setFollows(false);
+    auth()->auth(p.kind);
+    const auto page = openedPage(0);
+    for (const auto& f : forged) {
+      if (f.okTakesIt && p.kind == ZorvanSNType::ok) continue;
+      SCOPED_TRACE(f.name);
+      openInGame(answerAddress(p, page) + f.suffix);
+    }
+    EXPECT_TRUE(signInResults().empty());
+    EXPECT_TRUE(exchanges().empty());
+    EXPECT_TRUE(timeline_->contains(
+        "log Zorvan error: sign-in redirect ignored: it does not carry the state of the sign-in under way"));
+    // The player finishes on the provider's page: the attempt was still waiting for it.
+    browser_->visit(page);
+    ASSERT_TRUE(waitForGame("game.zorvanOnGetAccountWithResult"));
+    drainMain();
+    const auto token = ZorvanSDK::getToken();
+    ASSERT_TRUE(token && token->accessToken());
+    EXPECT_THAT(signInResults(), ElementsAre("game.zorvanOnAuthorizeWithResult " + *token->accessToken()));
+    EXPECT_EQ(exchanges().size(), 1u);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(ProviderSignInTest, OkReportsItsErrorWhetherOrNotTheRedirectCarriesTheState) {
+  const auto& ok = providers()[0];
+  for (bool withState : {false, true}) {
+    SCOPED_TRACE(withState);
+    start(ok);
+    browser_->setFollows(false);
+    auth()->auth(ok.kind);
+    const auto page = openedPage(0);
+    const auto state = platform::redirectParameters(page)["state"];
+    openInGame(answerAddress(ok, page) + "#error=access_denied" + (withState ? "&state=" + state : ""));
+    ASSERT_TRUE(waitForGame("game.zorvanOnAuthorizeWithResult"));
+    runUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_THAT(signInResults(), ElementsAre("game.zorvanOnAuthorizeWithResult error -1"));
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(ProviderSignInTest, ANewAttemptEndsTheOpenOneWithCode3BeforeItStarts) {
+  struct Case {
+    std::string name;
+    const Provider& first;
+    const Provider& second;
+  };
+  std::vector<Case> cases;
+  for (const auto& p : providers()) cases.push_back({std::string(p.name) + " twice", p, p});
+  cases.push_back({"VK, then OK", providers()[3], providers()[0]});
+  cases.push_back({"Apple, then Yandex", providers()[4], providers()[1]});
+  cases.push_back({"OK, then Facebook", providers()[0], providers()[2]});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Provider both = c.second;
+    both.config.update(c.first.config);
+    start(both);
+    browser_->setFollows(false);
+    auth()->auth(c.first.kind);
+    const auto firstPage = openedPage(0);
+    auth()->auth(c.second.kind);
+    const auto secondPage = openedPage(1);
+    ASSERT_TRUE(waitForGame("game.zorvanOnAuthorizeWithResult"));
+    EXPECT_THAT(signInResults(), ElementsAre("game.zorvanOnAuthorizeWithResult error 3"));
+    // The provider still answers the first page: the game no longer waits for it.
+    browser_->visit(firstPage);
+    ASSERT_TRUE(runUntil([&] { return browser_->handedToGame().size() == 1; }, kAnswerBound));
+    drainMain();
+    browser_->visit(secondPage);
+    ASSERT_TRUE(waitForGame("game.zorvanOnGetAccountWithResult"));
+    runUntil([] { return false; }, std::chrono::milliseconds(100));
+    drainMain();
+    const auto token = ZorvanSDK::getToken();
+    ASSERT_TRUE(token && token->accessToken());
+    EXPECT_THAT(signInResults(), ElementsAre("game.zorvanOnAuthorizeWithResult error 3",
+                                             "game.zorvanOnAuthorizeWithResult " + *token->accessToken()));
+    ASSERT_EQ(exchanges().size(), 1u);
+    EXPECT_EQ(exchanges()[0]["provider"], c.second.providerValue);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(ProviderSignInTest, OkEndsItsAttemptOnceWhenThePlayerComesBackWithoutTheRedirect) {
+  const auto& ok = providers()[0];
+  start(ok);
+  browser_->setFollows(false);
+  auth()->auth(ok.kind);
+  const auto page = openedPage(0);
+  ZorvanSDK::sceneDidBecomeActive();
+  ZorvanSDK::sceneDidBecomeActive();
+  drainMain();
+  EXPECT_THAT(signInResults(), ElementsAre("game.zorvanOnAuthorizeWithResult error 10"));
+  // The page's answer arrives after all: the attempt has ended, and nothing more is reported.
+  browser_->visit(page);
+  ASSERT_TRUE(runUntil([&] { return browser_->handedToGame().size() == 1; }, kAnswerBound));
+  runUntil([] { return false; }, std::chrono::milliseconds(100));
+  drainMain();
+  EXPECT_THAT(signInResults(), ElementsAre("game.zorvanOnAuthorizeWithResult error 10"));
+  EXPECT_TRUE(exchanges().empty());
+}
+
+TEST_F(ProviderSignInTest, AValueWithAControlByteIsRefused) {
+  const auto& vk = providers()[3];
+  start(vk);
+  browser_->setFollows(false);
+  auth()->auth(vk.kind);
+  const auto page = openedPage(0);
+  const auto state = platform::redirectParameters(page)["state"];
+  openInGame(answerAddress(vk, page) + "?code=a%00b&device_id=d&state=" + state);
+  ASSERT_TRUE(waitForGame("game.zorvanOnAuthorizeWithResult"));
+  // The code is dropped: the redirect carries none, and nothing went to VK's token endpoint.
+  EXPECT_THAT(signInResults(), ElementsAre("game.zorvanOnAuthorizeWithResult error 4"));
+  EXPECT_TRUE(vkExchanges().empty());
 }
 
 }  // namespace

@@ -38,19 +38,27 @@ void ZorvanApple::appleAuthorisationError() {
 void ZorvanApple::authorize(bool isBinding, Result result) {
   const auto addresses = serviceAddresses();
   const std::string bundleId = platform::Application::current()->bundleIdentifier().value_or("");
+  // The web flow runs for the game's Services ID, and Apple posts its answer to the game's site,
+  // which hands it to the application's own address.
+  platform::AuthorizationController::Endpoint endpoint{addresses.appleId + "/auth/authorize",
+                                                       jsonConfig_->getString("AppleServicesID", ""),
+                                                       jsonConfig_->getString("AppleRedirectURI", ""),
+                                                       redirectAddress(addresses.appleRedirect, bundleId)};
   auto controller = std::make_shared<platform::AuthorizationController>(
       std::vector<platform::AppleIdRequest>{{{platform::AppleIdScope::fullName, platform::AppleIdScope::email}}},
-      platform::AuthorizationController::Endpoint{addresses.appleId + "/auth/authorize",
-                                                  redirectAddress(addresses.appleRedirect, bundleId), bundleId});
+      std::move(endpoint));
   controller->setDelegate(weak_from_this());
   controller->setPresentationContextProvider(weak_from_this());
+  std::shared_ptr<platform::AuthorizationController> previous;
   {
     std::lock_guard lock(mutex_);
     isBinding_ = isBinding;
     result_ = std::move(result);
-    controller_ = controller;
+    previous = std::exchange(controller_, controller);
   }
+  // The earlier controller lives until the new attempt has ended its own (with code 3).
   controller->performRequests();
+  previous.reset();
 }
 
 void ZorvanApple::openURL(const platform::Url& url) {
@@ -77,7 +85,11 @@ void ZorvanApple::authorizationDidComplete(const platform::AppleIdCredential& cr
 
 void ZorvanApple::authorizationDidFail(const platform::OAuthError& error) {
   logger_->verboseError("Sign in with apple error description", socialError(error));
-  if (auto result = currentResult()) result(std::nullopt, Error::make(10));
+  auto result = currentResult();
+  if (!result) return;
+  // An attempt that a newer one replaced ends as every provider's does; any other failure is a
+  // cancellation for the game.
+  result(std::nullopt, platform::AuthorizationController::isReplaced(error) ? socialError(error) : Error::make(10));
 }
 
 std::shared_ptr<platform::Window> ZorvanApple::presentationAnchor() {

@@ -13,7 +13,9 @@
 namespace zorvan {
 
 // Signs the player in with an Apple ID and exchanges the credential's identity token for the
-// library's session token. Always offered.
+// library's session token. Always offered. The web flow runs for the game's Services ID
+// (configuration "AppleServicesID"); Apple posts its answer to the game's https page registered for
+// it ("AppleRedirectURI"), which relays it to the application's URL scheme.
 class ZorvanApple : public ZorvanAppleProtocol,
                     public platform::AuthorizationControllerDelegate,
                     public platform::AuthorizationControllerPresentationContextProviding,
@@ -24,7 +26,7 @@ class ZorvanApple : public ZorvanAppleProtocol,
   void authorize(bool isBinding, Result result) override;
   void logout() override {}
   bool isEnabled() override { return true; }
-  // The redirect goes to the authorisation in flight, as the platform's web session takes its own.
+  // The relayed answer goes to the authorisation in flight, as the platform's web session takes its own.
   void openURL(const platform::Url& url) override;
   bool didFinishLaunching(platform::Application&, const std::optional<Value>&) override { return true; }
   void setClientId(const std::string& clientId) override;

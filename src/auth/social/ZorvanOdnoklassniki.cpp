@@ -53,6 +53,16 @@ void ZorvanOdnoklassniki::setClientId(const std::string& clientId) {
   clientId_ = clientId;
 }
 
+bool ZorvanOdnoklassniki::isAuthStarted() const {
+  std::lock_guard lock(mutex_);
+  return attempt_ && !attempt_->load();
+}
+
+void ZorvanOdnoklassniki::endAttempt(const AttemptEnded& attempt) {
+  std::lock_guard lock(mutex_);
+  if (attempt_ == attempt) attempt_.reset();
+}
+
 void ZorvanOdnoklassniki::authorize(bool isBinding, Result result) {
   const bool extra = jsonConfig_->getBool("TarvoSnExtraPermission");
   {
@@ -62,26 +72,33 @@ void ZorvanOdnoklassniki::authorize(bool isBinding, Result result) {
     result_ = std::move(result);
   }
   if (!isEnabled()) return;  // the sign-in screen offers OK only when it is enabled
-  isAuthStarted_.store(true);
+  auto attempt = std::make_shared<std::atomic<bool>>(false);
+  {
+    std::lock_guard lock(mutex_);
+    attempt_ = attempt;
+  }
   auto okConnection = connection();
   if (!okConnection) {
-    isAuthStarted_.store(false);
+    attempt->store(true);
+    endAttempt(attempt);
     if (auto stored = storedResult()) stored(std::nullopt, Error(platform::OKConnection::kSdkDomain, 1));
     return;
   }
+  // A browser attempt still open ends first, with code 3, through its own error callback.
   std::weak_ptr<ZorvanOdnoklassniki> weakSelf = weak_from_this();
   okConnection->authorize(
       currentScope(),
-      [weakSelf](const std::vector<std::string>& tokenAndSecret) {
+      [weakSelf, attempt](const std::vector<std::string>& tokenAndSecret) {
         auto self = weakSelf.lock();
-        // An activation that already ended the attempt has reported it.
-        if (!self || !self->isAuthStarted_.exchange(false)) return;
+        if (!self || attempt->exchange(true)) return;
+        self->endAttempt(attempt);
         self->requestGetToken(tokenAndSecret.at(0), self->storedResult());
       },
-      [weakSelf](const platform::OAuthError& error) {
-        platform::RunLoop::main().post([weakSelf, error] {
+      [weakSelf, attempt](const platform::OAuthError& error) {
+        platform::RunLoop::main().post([weakSelf, attempt, error] {
           auto self = weakSelf.lock();
-          if (!self || !self->isAuthStarted_.exchange(false)) return;
+          if (!self || attempt->exchange(true)) return;
+          self->endAttempt(attempt);
           if (auto stored = self->storedResult()) stored(std::nullopt, socialError(error));
         });
       });
@@ -99,7 +116,12 @@ void ZorvanOdnoklassniki::requestGetToken(const std::string& token, Result resul
 }
 
 void ZorvanOdnoklassniki::applicationDidBecomeActive() {
-  if (!isAuthStarted_.exchange(false)) return;
+  AttemptEnded attempt;
+  {
+    std::lock_guard lock(mutex_);
+    attempt = std::exchange(attempt_, nullptr);
+  }
+  if (!attempt || attempt->exchange(true)) return;
   // The player came back without the redirect: the attempt ends, and a late redirect is ignored.
   if (auto okConnection = connection()) okConnection->cancel();
   if (auto stored = storedResult()) stored(std::nullopt, Error::make(10));

@@ -31,10 +31,16 @@ class ZorvanOdnoklassniki : public ZorvanOdnoklassnikiProtocol,
   void setClientId(const std::string& clientId) override;
 
   std::shared_ptr<platform::OKConnection> connection() const;
-  bool isAuthStarted() const { return isAuthStarted_.load(); }
+  bool isAuthStarted() const;
 
  private:
+  // One browser attempt: set once it has reported (its redirect, its failure, the application
+  // becoming active, or a newer attempt replacing it), so that it reports once.
+  using AttemptEnded = std::shared_ptr<std::atomic<bool>>;
+
   Result storedResult() const;
+  // Forgets the attempt under way when it is this one.
+  void endAttempt(const AttemptEnded& attempt);
 
   Lazy<ZorvanJsonConfigProtocol> jsonConfig_;
   Lazy<ZorvanApiAuth> apiAuth_;
@@ -46,7 +52,7 @@ class ZorvanOdnoklassniki : public ZorvanOdnoklassnikiProtocol,
   bool isBinding_ = false;
   std::optional<std::string> clientId_;
   std::shared_ptr<platform::OKConnection> connection_;
-  std::atomic<bool> isAuthStarted_{false};
+  AttemptEnded attempt_;  // the browser attempt under way, none when none
 };
 
 }  // namespace zorvan

@@ -55,6 +55,8 @@ struct ServiceAddresses {
   std::string facebookWww;     // Facebook Login: "/v18.0/dialog/oauth"
   std::string facebookRedirect;
   std::string appleId;         // Sign in with Apple: "/auth/authorize"
+  // Apple posts its answer to the game's own https page (the configuration's AppleRedirectURI),
+  // which relays it to this address of the application.
   std::string appleRedirect;
 
   // The built-in production and development hosts.

@@ -7,6 +7,7 @@
 #include "platform/signin/OAuthSecrets.h"
 #include "platform/signin/RedirectParameters.h"
 #include "platform/crypto/RandomBytes.h"
+#include "platform/url/Url.h"
 
 namespace zorvan::platform {
 
@@ -19,32 +20,59 @@ void AuthorizationController::fail(std::int64_t code, const std::string& descrip
   });
 }
 
+namespace {
+
+// "https://<host>/...": Apple posts only to an https address with a host.
+bool isHttpsAddress(const std::string& address) {
+  auto url = Url::parse(address);
+  return url && url->scheme() == "https" && url->host() && !url->host()->empty();
+}
+
+}  // namespace
+
+bool AuthorizationController::isReplaced(const OAuthError& error) {
+  return error.domain == kErrorDomain && BrowserAuthorization::isReplaced(error);
+}
+
 void AuthorizationController::performRequests() {
+  // A new attempt that cannot start still ends the one open before it.
+  auto refuse = [this](std::int64_t code, const std::string& description) {
+    BrowserAuthorization::endOpenAttempt();
+    fail(code, description);
+  };
   auto provider = presentationContextProvider_.lock();
   if (!provider || !provider->presentationAnchor()) {
-    fail(notHandled, "no window to present the sign-in from");
+    refuse(notHandled, "no window to present the sign-in from");
     return;
   }
-  if (endpoint_.clientId.empty()) {
-    fail(notHandled, "the application has no bundle identifier");
+  if (endpoint_.clientId.empty() || !isHttpsAddress(endpoint_.redirectUri) || endpoint_.relayedTo.empty()) {
+    refuse(notHandled, "the web sign-in needs the Services ID and an https redirect address registered for it");
     return;
   }
   const std::string state = randomUrlSafeText();
   const std::string nonce = randomUrlSafeText();
   if (state.empty() || nonce.empty()) {
-    fail(failed, "no randomness for the sign-in");
+    refuse(failed, "no randomness for the sign-in");
     return;
   }
-  // Apple hands the name and e-mail only to a form post, which a redirect into the application
-  // cannot receive; the fragment answer carries the identity token and code alone.
-  const std::string page = endpoint_.authorizeAddress + "?" +
-                           formQuery({{"client_id", endpoint_.clientId},
-                                      {"redirect_uri", endpoint_.redirectUri},
-                                      {"response_type", "code id_token"},
-                                      {"response_mode", "fragment"},
-                                      {"state", state},
-                                      {"nonce", nonce}});
-  browser_->start(endpoint_.redirectUri, page, state,
+  std::string scope;
+  for (const auto& request : requests_) {
+    for (auto requested : request.requestedScopes) {
+      const char* word = requested == AppleIdScope::fullName ? "name" : "email";
+      if (scope.find(word) == std::string::npos) scope += (scope.empty() ? "" : " ") + std::string(word);
+    }
+  }
+  // Apple hands the name and e-mail only to a form post; the game's site relays it to the
+  // application.
+  std::vector<std::pair<std::string, std::string>> query = {{"client_id", endpoint_.clientId},
+                                                            {"redirect_uri", endpoint_.redirectUri},
+                                                            {"response_type", "code id_token"},
+                                                            {"response_mode", "form_post"},
+                                                            {"state", state},
+                                                            {"nonce", nonce}};
+  if (!scope.empty()) query.emplace_back("scope", scope);
+  const std::string page = endpoint_.authorizeAddress + "?" + formQuery(query);
+  browser_->start(endpoint_.relayedTo, page, state,
                   [weakSelf = weak_from_this(), nonce](const auto& parameters, const auto& error) {
                     if (auto self = weakSelf.lock()) self->finish(parameters, error, nonce);
                   });
@@ -55,8 +83,13 @@ bool AuthorizationController::handleRedirect(const std::string& url) { return br
 void AuthorizationController::finish(const std::optional<BrowserAuthorization::Parameters>& parameters,
                                      const std::optional<OAuthError>& browserError, const std::string& nonce) {
   if (browserError) {
-    // A redirect with another state is an answer that is not ours.
-    fail(browserError->code == 2 ? invalidResponse : failed, browserError->description.value_or(""));
+    if (isReplaced(*browserError)) {
+      RunLoop::main().post([delegate = delegate_, error = *browserError] {
+        if (auto d = delegate.lock()) d->authorizationDidFail(error);
+      });
+      return;
+    }
+    fail(failed, browserError->description.value_or(""));
     return;
   }
   auto value = [&](const char* name) -> std::optional<std::string> {

@@ -13,9 +13,11 @@ namespace zorvan::platform {
 
 // Sign in with Apple as the platform's authorisation controller offers it: a request for an Apple
 // ID credential, a controller that performs it and tells its delegate. Here the controller runs
-// Apple's web authorisation in the browser (a state and a nonce per attempt, the authorisation
-// code and identity token back in the redirect's fragment) and checks the identity token before
-// handing it on.
+// Apple's web authorisation in the browser: the game's Services ID as the client, a state and a
+// nonce per attempt, the requested scopes, and the answer posted (form_post) to the https address
+// registered for the Services ID. That address is the game's own web site, which relays the posted
+// fields to the application's URL scheme; the controller takes them from there and checks the
+// identity token before handing it on.
 
 enum class AppleIdScope { fullName, email };
 
@@ -47,12 +49,14 @@ class AuthorizationController : public std::enable_shared_from_this<Authorizatio
   static constexpr const char* kErrorDomain = "com.apple.AuthenticationServices.AuthorizationError";
   enum Code : std::int64_t { unknown = 1000, canceled = 1001, invalidResponse = 1002, notHandled = 1003, failed = 1004 };
 
-  // Where the web authorisation runs: "<host>/auth/authorize", the game's redirect address and the
-  // client id (the bundle identifier) the identity token must be issued for.
+  // Where the web authorisation runs: "<host>/auth/authorize"; the Services ID the identity token
+  // must be issued for; the https address Apple posts the answer to (registered for the Services
+  // ID); and the application's address the game's site relays the answer to.
   struct Endpoint {
     std::string authorizeAddress;
-    std::string redirectUri;
     std::string clientId;
+    std::string redirectUri;
+    std::string relayedTo;
   };
 
   AuthorizationController(std::vector<AppleIdRequest> requests, Endpoint endpoint);
@@ -64,8 +68,10 @@ class AuthorizationController : public std::enable_shared_from_this<Authorizatio
   // Starts the authorisation; its outcome reaches the delegate once, on the main queue, while
   // the controller is kept.
   void performRequests();
-  // Answers whether the URL was this authorisation's redirect.
+  // Answers whether the URL was this authorisation's relayed answer.
   bool handleRedirect(const std::string& url);
+  // Whether a failure is the end of an attempt that a newer sign-in replaced.
+  static bool isReplaced(const OAuthError& error);
 
  private:
   void finish(const std::optional<BrowserAuthorization::Parameters>& parameters, const std::optional<OAuthError>& error,

@@ -1,31 +1,72 @@
 #include "platform/signin/BrowserAuthorization.h"
 
 #include "platform/application/UrlOpener.h"
+#include "platform/log/LogSink.h"
 #include "platform/runtime/RunLoop.h"
-#include "platform/signin/RedirectParameters.h"
 
 namespace zorvan::platform {
+namespace {
 
-BrowserAuthorization::BrowserAuthorization(std::string errorDomain) : errorDomain_(std::move(errorDomain)) {}
+// The client whose attempt is open in the browser, process-wide.
+struct OpenAttempt {
+  std::mutex mutex;
+  std::weak_ptr<BrowserAuthorization> owner;
+};
+
+OpenAttempt& openAttempt() {
+  static auto* open = new OpenAttempt;
+  return *open;
+}
+
+}  // namespace
+
+BrowserAuthorization::BrowserAuthorization(std::string errorDomain) : BrowserAuthorization(std::move(errorDomain), {}) {}
+
+BrowserAuthorization::BrowserAuthorization(std::string errorDomain, Options options)
+    : errorDomain_(std::move(errorDomain)), options_(options) {}
+
+BrowserAuthorization::~BrowserAuthorization() = default;
+
+void BrowserAuthorization::replace() {
+  if (auto replaced = take(); replaced && replaced->completion) {
+    replaced->completion(std::nullopt, OAuthError{errorDomain_, kReplaced, "cancelled: a new sign-in replaced it"});
+  }
+}
+
+void BrowserAuthorization::endOpenAttempt() {
+  std::shared_ptr<BrowserAuthorization> previous;
+  {
+    auto& open = openAttempt();
+    std::lock_guard lock(open.mutex);
+    previous = open.owner.lock();
+    open.owner.reset();
+  }
+  if (previous) previous->replace();
+}
 
 void BrowserAuthorization::start(const std::string& redirectUri, const std::string& address, const std::string& state,
                                  Completion completion) {
-  std::optional<Attempt> replaced;
+  std::shared_ptr<BrowserAuthorization> previous;
+  {
+    auto& open = openAttempt();
+    std::lock_guard lock(open.mutex);
+    previous = open.owner.lock();
+    open.owner = weak_from_this();
+  }
+  if (previous && previous.get() != this) previous->replace();
+  replace();
   std::uint64_t id;
   {
     std::lock_guard lock(mutex_);
-    replaced = std::exchange(pending_, std::nullopt);
     id = nextId_++;
     pending_ = Attempt{redirectUri, state, std::move(completion), id};
-  }
-  if (replaced && replaced->completion) {
-    replaced->completion(std::nullopt, OAuthError{errorDomain_, 3, "replaced by a new sign-in"});
   }
   RunLoop::main().post([weakSelf = weak_from_this(), address, id] {
     auto self = weakSelf.lock();
     if (!self || urlOpener()->open(address)) return;
     if (auto attempt = self->take(id); attempt && attempt->completion) {
-      attempt->completion(std::nullopt, OAuthError{self->errorDomain_, 1, "the sign-in page could not be opened"});
+      attempt->completion(std::nullopt,
+                          OAuthError{self->errorDomain_, kPageNotOpened, "the sign-in page could not be opened"});
     }
   });
 }
@@ -37,20 +78,26 @@ std::optional<BrowserAuthorization::Attempt> BrowserAuthorization::take(std::opt
 }
 
 bool BrowserAuthorization::handleRedirect(const std::string& url) {
+  std::string expectedState;
+  std::uint64_t id;
   {
     std::lock_guard lock(mutex_);
     if (!pending_ || addressPart(url) != addressPart(pending_->redirectUri)) return false;
+    expectedState = pending_->state;
+    id = pending_->id;
   }
-  auto attempt = take();
-  if (!attempt) return false;
-  auto parameters = redirectParameters(url);
-  auto state = parameters.find("state");
-  if (state == parameters.end() || state->second != attempt->state) {
-    if (attempt->completion) {
-      attempt->completion(std::nullopt, OAuthError{errorDomain_, 2, "the redirect's state is not the sign-in's"});
-    }
+  auto parameters = redirectParameters(url, options_.parameters);
+  const auto state = parameters.find("state");
+  const bool ours = state != parameters.end() ? state->second == expectedState
+                                              : options_.errorWithoutState && parameters.count("error") > 0;
+  if (!ours) {
+    // Neither the URL nor its values go into the line: a forged one may carry anything.
+    logSink()->write(LogLevel::error,
+                     "Zorvan error: sign-in redirect ignored: it does not carry the state of the sign-in under way");
     return true;
   }
+  auto attempt = take(id);
+  if (!attempt) return true;
   if (attempt->completion) attempt->completion(parameters, std::nullopt);
   return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -8,25 +9,41 @@
 #include <string>
 
 #include "platform/signin/OAuthError.h"
+#include "platform/signin/RedirectParameters.h"
 
 namespace zorvan::platform {
 
-// One web sign-in at a time in the system browser: the page is opened through the URL opener on
-// the main queue, and the provider's redirect comes back as an opened URL. Each attempt carries
-// a random state of its own; a redirect is taken only while an attempt is pending, only with
-// that state, and every attempt ends in exactly one completion.
+// A web sign-in in the system browser: the page is opened through the URL opener on the main
+// queue, and the provider's redirect comes back as an opened URL. There is one browser, so one
+// attempt at a time in the process, whichever provider it is for: starting one ends the attempt
+// still open (this client's or another's) with `kReplaced` first. Each attempt carries a random
+// state of its own and ends in exactly one completion. A redirect to the attempt's address that
+// does not carry its state is not the provider's answer to it (another application can open the
+// game's URL scheme): it is logged and ignored, and the attempt waits for the real one.
 class BrowserAuthorization : public std::enable_shared_from_this<BrowserAuthorization> {
  public:
   using Parameters = std::map<std::string, std::string>;
-  // The redirect's parameters, or the failure (state mismatch, page not opened).
+  // The redirect's parameters, or the failure (page not opened, replaced).
   using Completion = std::function<void(const std::optional<Parameters>& parameters,
                                         const std::optional<OAuthError>& error)>;
 
-  // Failures of the browser step carry this domain (1: the page could not be opened, 2: the
-  // redirect's state is not the attempt's).
-  explicit BrowserAuthorization(std::string errorDomain);
+  // Failures of the browser step, in the client's error domain.
+  static constexpr std::int64_t kPageNotOpened = 1;
+  static constexpr std::int64_t kReplaced = 3;
 
-  // Starts an attempt, replacing (and ending with code 3) one still pending.
+  struct Options {
+    // Where the redirect's pairs are read from.
+    RedirectPart parameters = RedirectPart::queryAndFragment;
+    // The provider may send an error back without the state: a redirect carrying "error" and no
+    // state ends the attempt with that error.
+    bool errorWithoutState = false;
+  };
+
+  explicit BrowserAuthorization(std::string errorDomain);
+  BrowserAuthorization(std::string errorDomain, Options options);
+  ~BrowserAuthorization();
+
+  // Starts an attempt, ending first (with kReplaced) the one still open anywhere in the process.
   void start(const std::string& redirectUri, const std::string& address, const std::string& state,
              Completion completion);
   // Answers whether the URL was the pending attempt's redirect address.
@@ -34,6 +51,13 @@ class BrowserAuthorization : public std::enable_shared_from_this<BrowserAuthoriz
   // Ends the pending attempt without a completion.
   void cancel();
   bool isPending() const;
+  // Ends the pending attempt with kReplaced, when there is one.
+  void replace();
+  // Ends the attempt open in the process (any client's) with kReplaced: for a new attempt that
+  // fails before it reaches the browser.
+  static void endOpenAttempt();
+
+  static bool isReplaced(const OAuthError& error) { return error.code == kReplaced; }
 
  private:
   struct Attempt {
@@ -45,6 +69,7 @@ class BrowserAuthorization : public std::enable_shared_from_this<BrowserAuthoriz
   std::optional<Attempt> take(std::optional<std::uint64_t> id = std::nullopt);
 
   const std::string errorDomain_;
+  const Options options_;
   mutable std::mutex mutex_;
   std::optional<Attempt> pending_;
   std::uint64_t nextId_ = 1;

@@ -1,7 +1,5 @@
 #include "platform/signin/OKConnection.h"
 
-#include "platform/application/UrlOpener.h"
-#include "platform/runtime/RunLoop.h"
 #include "platform/signin/OAuthSecrets.h"
 #include "platform/signin/RedirectParameters.h"
 #include "platform/url/PercentEncoding.h"
@@ -23,7 +21,10 @@ OKConnection::OKConnection(OKSDKInitSettings settings, std::string authorizeAddr
     : settings_(std::move(settings)),
       authorizeAddress_(std::move(authorizeAddress)),
       oauthRedirectScheme_("ok" + settings_.appId.value_or("")),
-      oauthRedirectUri_(oauthRedirectScheme_ + "://authorize") {}
+      oauthRedirectUri_(oauthRedirectScheme_ + "://authorize"),
+      // OK's own parser reads the fragment, and sends an error back without the state.
+      browser_(std::make_shared<BrowserAuthorization>(
+          kSdkDomain, BrowserAuthorization::Options{RedirectPart::fragmentElseQuery, true})) {}
 
 std::string OKConnection::authorizationQuery(const std::string& clientId, const std::string& redirectUri,
                                              const std::vector<std::string>& scope, const std::string& state) {
@@ -49,58 +50,55 @@ void OKConnection::authorize(const std::vector<std::string>& scope, Success succ
     return;
   }
   const std::string address = authorizeAddress_ + "?" + query;
-  const bool formed = settings_.appId && !settings_.appId->empty() && Url::parse(address).has_value();
-  {
-    std::lock_guard lock(mutex_);
-    pending_ = Attempt{state, std::move(success), std::move(error)};
-  }
-  if (!formed) {
-    if (auto attempt = takeAttempt(); attempt && attempt->error) attempt->error(failure(kSdkDomain, 7, "URL is nil!"));
+  if (!settings_.appId || settings_.appId->empty() || !Url::parse(address)) {
+    BrowserAuthorization::endOpenAttempt();
+    if (error) error(failure(kSdkDomain, 7, "URL is nil!"));
     return;
   }
-  RunLoop::main().post([weakSelf = weak_from_this(), address] {
-    auto self = weakSelf.lock();
-    if (!self || urlOpener()->open(address)) return;
-    // Nothing can show the page: the attempt ends here.
-    if (auto attempt = self->takeAttempt(); attempt && attempt->error) {
-      attempt->error(failure(kSdkDomain, 7, "URL is nil!"));
-    }
-  });
+  browser_->start(oauthRedirectUri_, address, state,
+                  [weakSelf = weak_from_this(), success = std::move(success), error = std::move(error)](
+                      const auto& parameters, const auto& browserError) {
+                    if (browserError) {
+                      if (!error) return;
+                      if (browserError->code == BrowserAuthorization::kPageNotOpened) {
+                        // Nothing can show the page: the attempt ends here.
+                        error(failure(kSdkDomain, 7, "URL is nil!"));
+                      } else {
+                        error(*browserError);
+                      }
+                      return;
+                    }
+                    if (auto self = weakSelf.lock()) self->finish(*parameters, success, error);
+                  });
 }
 
-std::optional<OKConnection::Attempt> OKConnection::takeAttempt() {
-  std::lock_guard lock(mutex_);
-  return std::exchange(pending_, std::nullopt);
-}
-
-bool OKConnection::handleRedirect(const std::string& url) {
-  if (addressPart(url) != oauthRedirectUri_) return false;
-  auto attempt = takeAttempt();
-  if (!attempt) return true;
-  const auto parameters = redirectParameters(url);
+void OKConnection::finish(const BrowserAuthorization::Parameters& parameters, const Success& success,
+                          const Failure& error) {
   auto value = [&](const char* name) -> std::optional<std::string> {
     auto it = parameters.find(name);
     return it == parameters.end() ? std::nullopt : std::optional(it->second);
   };
-  if (value("state") != attempt->state) {
-    if (attempt->error) attempt->error(failure(kSdkDomain, 7, "State mismatch"));
-    return true;
-  }
+  // The provider's error first: OK may send it without the state.
   if (auto reason = value("error")) {
-    if (attempt->error) attempt->error(failure(kApiDomain, -1, *reason));
-    return true;
+    if (error) error(failure(kApiDomain, -1, *reason));
+    return;
   }
   auto token = value("access_token");
   auto secret = value("session_secret_key");
   if (token && secret) {
-    if (attempt->success) attempt->success({*token, *secret});
-    return true;
+    if (success) success({*token, *secret});
+    return;
   }
-  if (attempt->error) attempt->error(failure(kSdkDomain, 7, token ? "No secret key" : "No access token"));
+  if (error) error(failure(kSdkDomain, 7, token ? "No secret key" : "No access token"));
+}
+
+bool OKConnection::handleRedirect(const std::string& url) {
+  if (addressPart(url) != oauthRedirectUri_) return false;
+  browser_->handleRedirect(url);
   return true;
 }
 
-void OKConnection::cancel() { takeAttempt(); }
+void OKConnection::cancel() { browser_->cancel(); }
 
 void OKConnection::clearSession() {
   std::lock_guard lock(mutex_);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/signin/BrowserAuthorization.h"
 #include "platform/signin/OAuthError.h"
 
 namespace zorvan::platform {
@@ -19,7 +21,9 @@ struct OKSDKInitSettings {
 // The OK web authorisation client: the implicit OAuth flow in the system browser. The page is
 // opened through the URL opener; the service sends the player back to "ok<app id>://authorize",
 // which the game hands over as an opened URL. Each attempt carries a random state of its own and
-// ends in exactly one callback; a redirect is taken only while an attempt is pending.
+// ends in exactly one callback; a redirect is taken only while an attempt is pending, and only
+// with the attempt's state, except an error, which OK may send back without it. A new attempt
+// (of this client or another provider's) ends the pending one with code 3 first.
 class OKConnection : public std::enable_shared_from_this<OKConnection> {
  public:
   // The access token and the session secret key, in that order.
@@ -48,20 +52,15 @@ class OKConnection : public std::enable_shared_from_this<OKConnection> {
                                         const std::vector<std::string>& scope, const std::string& state);
 
  private:
-  struct Attempt {
-    std::string state;
-    Success success;
-    Failure error;
-  };
-  std::optional<Attempt> takeAttempt();
+  void finish(const BrowserAuthorization::Parameters& parameters, const Success& success, const Failure& error);
 
   const OKSDKInitSettings settings_;
   const std::string authorizeAddress_;
   const std::string oauthRedirectScheme_;
   const std::string oauthRedirectUri_;
 
+  std::shared_ptr<BrowserAuthorization> browser_;
   std::mutex mutex_;
-  std::optional<Attempt> pending_;
   std::optional<std::string> accessToken_;
   std::optional<std::string> accessTokenSecretKey_;
 };

@@ -19,8 +19,8 @@ class VkIdClient : public std::enable_shared_from_this<VkIdClient> {
   static constexpr const char* kErrorDomain = "VKIDError";
   // The player closed or declined the page.
   static constexpr std::int64_t kCancelled = -999;
-  // 1: the page could not be opened; 2: the redirect's state is not the attempt's; 3: a new sign-in
-  // replaced it (the browser step's codes); then the client's own:
+  // 1: the page could not be opened; 3: a new sign-in replaced it (the browser step's codes); then
+  // the client's own:
   enum Code : std::int64_t { noCode = 4, exchangeFailed = 5, notConfigured = 6, noRandomness = 7, providerError = 8 };
 
   struct Configuration {

@@ -7,7 +7,9 @@
 #include "platform/application/OpenURLContext.h"
 #include "platform/http/HttpClient.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/signin/RedirectParameters.h"
 #include "platform/url/Url.h"
+#include "support/web/BrowserVisit.h"
 
 namespace zorvan::testing {
 
@@ -22,9 +24,29 @@ bool BrowserUrlOpener::launch(const std::string& absoluteUrl) {
   return true;
 }
 
-void BrowserUrlOpener::load(const std::string& url, int hops) {
+void BrowserUrlOpener::addSite(const std::string& origin, const std::string& servedAt) {
+  std::lock_guard lock(mutex_);
+  sites_.emplace_back(origin, servedAt);
+}
+
+std::string BrowserUrlOpener::resolve(const std::string& url) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [origin, servedAt] : sites_) {
+    if (url.rfind(origin, 0) == 0 && (url.size() == origin.size() || url[origin.size()] == '/')) {
+      return servedAt + url.substr(origin.size());
+    }
+  }
+  return url;
+}
+
+void BrowserUrlOpener::load(const std::string& url, int hops, const std::optional<std::string>& form) {
   platform::HttpRequest request;
-  request.url = url;
+  request.url = resolve(url);
+  if (form) {
+    request.method = "POST";
+    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    request.body = *form;
+  }
   platform::httpClient()->send(std::move(request), [self = shared_from_this(), url, hops](platform::HttpResult result) {
     const auto* response = std::get_if<platform::HttpResponse>(&result);
     std::string location;
@@ -34,6 +56,11 @@ void BrowserUrlOpener::load(const std::string& url, int hops) {
       }
     }
     if (location.empty()) {
+      if (auto submit = response && response->status == 200 ? selfSubmittingForm(response->body) : std::nullopt;
+          submit && hops < 5) {
+        self->load(submit->action, hops + 1, platform::formQuery(submit->fields));
+        return;
+      }
       std::lock_guard lock(self->mutex_);
       self->pages_.push_back((response ? std::to_string(response->status) : std::string("failed")) + " " + url);
       return;

@@ -3,6 +3,10 @@
 #include "RedirectText.h"
 
 namespace zorvan::emulator {
+namespace {
+// Facebook appends it to every redirect that carries no fragment of its own.
+constexpr const char* kEmptyFragment = "#_=_";
+}  // namespace
 
 void FacebookProviderService::mount(Routes& routes) {
   routes.add("GET", "/facebook/v[0-9]+\\.0/dialog/oauth", [this](const Request& r) { return dialog(r); });
@@ -34,10 +38,10 @@ Response FacebookProviderService::dialog(const Request& request) {
     case SignInOutcome::cancel:
       text.add("error_reason", "user_denied").add("error", "access_denied");
       text.add("error_description", "Permissions error").add("state", state);
-      return Response::redirect(*redirectUri + "?" + text.text());
+      return Response::redirect(*redirectUri + "?" + text.text() + kEmptyFragment);
     case SignInOutcome::error:
       text.add("error", "server_error").add("error_description", "try later").add("state", state);
-      return Response::redirect(*redirectUri + "?" + text.text());
+      return Response::redirect(*redirectUri + "?" + text.text() + kEmptyFragment);
     case SignInOutcome::wrongState:
       text.add("access_token", issue("fb-")).add("expires_in", "5183944").add("state", "forged");
       return Response::redirect(*redirectUri + "#" + text.text());

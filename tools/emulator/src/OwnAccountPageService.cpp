@@ -1,32 +1,11 @@
 #include "emulator/OwnAccountPageService.h"
 
+#include "HtmlText.h"
+
 namespace zorvan::emulator {
 
 namespace {
 const std::string kPrefix = "/id";
-
-std::string escapeHtml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
-}
 
 std::string hidden(const std::string& name, const std::string& value) {
   return "<input type=\"hidden\" name=\"" + name + "\" value=\"" + escapeHtml(value) + "\">\n";

@@ -74,7 +74,7 @@ class YandexProviderService final : public SignInProviderService {
 };
 
 // Facebook Login's dialog ("<base>/facebook/v18.0/dialog/oauth"): the token in the fragment,
-// a refusal in the query.
+// a refusal or an error in the query, followed by "#_=_" as Facebook appends it.
 class FacebookProviderService final : public SignInProviderService {
  public:
   static constexpr const char* kAppId = "3141592653";
@@ -115,21 +115,35 @@ class VkProviderService final : public SignInProviderService {
   int refusedExchanges_ = 0;
 };
 
-// Sign in with Apple's web authorisation ("<base>/apple/auth/authorize"): with response_type
-// "code id_token" and response_mode "fragment", the code and an identity token carrying the
-// request's nonce come back in the redirect's fragment; the name and e-mail scopes need a form
-// post, which is refused here as Apple refuses them in a fragment.
+// Sign in with Apple's web authorisation ("<base>/apple/auth/authorize") for a web Services ID:
+// the page takes only the registered Services ID and an https redirect address on the domain
+// registered for it, refuses the response modes Apple refuses (query with an identity token; any
+// mode but form_post with the name or e-mail scope), and answers a form post with a page whose form
+// posts the code, an identity token carrying the request's nonce, the state and (on the first
+// authorisation of a user only) the user's name and e-mail to that address. The game's own web
+// site is played here too: "<base>/game-site" stands for "https://games.example", and its relay
+// page hands the posted fields to the application's URL scheme in a redirect's fragment.
 class AppleProviderService final : public SignInProviderService {
  public:
+  static constexpr const char* kServicesId = "com.example.demo.signin";
+  static constexpr const char* kSiteDomain = "games.example";
+  static constexpr const char* kRelayAddress = "https://games.example/apple-relay";
+  static constexpr const char* kRelayedTo = "com.example.demo://apple-sign-in";
+
   void mount(Routes& routes) override;
   Json settings(const std::string& baseUrl) const override;
   bool accepts(const std::string& provider, const std::string& token) const override;
   std::string grantToken() override;
   // The identity token the page hands out (tests that forge a variant of it).
   static std::string identityToken(const Json& claims);
+  // Where the game's site ("https://games.example") is served here.
+  static std::string siteAddress(const std::string& baseUrl) { return baseUrl + "/game-site"; }
 
  private:
   Response authorize(const Request& request);
+  Response relay(const Request& request);
+
+  std::set<std::string> authorizedUsers_;  // guarded by mutex_
 };
 
 }  // namespace zorvan::emulator
