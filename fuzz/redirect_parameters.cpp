@@ -5,11 +5,19 @@
 #include <memory>
 #include <string>
 
+#include "platform/application/UrlOpener.h"
+#include "platform/runtime/RunLoop.h"
 #include "platform/signin/BrowserAuthorization.h"
 #include "platform/signin/RedirectParameters.h"
 #include "support/DiscardLogSink.h"
 
 namespace {
+
+// The sign-in page is "opened" nowhere.
+class NoBrowser final : public zorvan::platform::UrlOpener {
+ protected:
+  bool launch(const std::string&) override { return true; }
+};
 
 bool hasControlByte(const std::string& text) {
   for (unsigned char c : text) {
@@ -31,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace zorvan::platform;
   static const bool quiet = [] {
     setLogSink(std::make_shared<zorvan::fuzzing::DiscardLogSink>());
+    setUrlOpener(std::make_shared<NoBrowser>());
     return true;
   }();
   (void)quiet;
@@ -55,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      }
                      answered = true;
                    });
+    // The page's opening, queued for the main queue, runs here rather than piling up.
+    RunLoop::main().runOnce();
   }
   browser->handleRedirect("game://auth" + text);
   browser->handleRedirect(text);
