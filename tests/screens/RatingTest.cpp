@@ -185,6 +185,48 @@ TEST_F(RatingTest, RemindLaterClosesAtOnceAndRemembersWhen) {
   EXPECT_DOUBLE_EQ(storage_->values["CURRENT_TIME"].get<double>(), clock_->secondsSince1970());
 }
 
+// Whatever closes the card during the pause (its own "Later", or a dismissal from elsewhere), the
+// star's next screen no longer opens.
+TEST_F(RatingTest, LeavingTheCardDuringThePauseCancelsTheStarsNextStep) {
+  config_->values["ZorvanAppstoreId"] = "123";
+  struct Case {
+    const char* name;
+    int star;
+    bool byLater;  // else the card is dismissed without a tap
+    std::vector<std::string> journal;
+  };
+  const Case cases[] = {
+      {"later after two stars", 2, true, {"dismiss", "event rate-window-later"}},
+      {"later after five stars", 5, true, {"dismiss", "event rate-window-later"}},
+      {"dismissed after one star", 1, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto openedBefore = opener_->opened().size();
+    auto screen = presentRateWindow(0);
+    auto stars = ui::findAll(screen->rootNode(), [](const Node& n) {
+      return n.is<ImageContent>() && n.as<ImageContent>().image.name().rfind("icStar", 0) == 0;
+    });
+    ASSERT_EQ(stars.size(), 5u);
+    EXPECT_TRUE(ui::tap(stars[static_cast<std::size_t>(c.star - 1)]));
+    advance(platform::seconds(0.4));
+    journal_->clear();
+    if (c.byLater) {
+      EXPECT_TRUE(ui::tap(*screen, "Later"));
+    } else {
+      screen->dismiss(false);
+    }
+    advance(platform::seconds(1.0));
+    EXPECT_EQ(takeJournal(), c.journal);
+    EXPECT_EQ(opener_->opened().size(), openedBefore);
+    if (c.byLater) {
+      EXPECT_EQ(storage_->values["BUTTON_CLICKED_NOT_NOW"], true);
+    }
+    screen->dismiss(false);
+    drainMain();
+  }
+}
+
 TEST_F(RatingTest, RateWindowColoursFollowTheSchemeWithoutASkin) {
   for (auto scheme : {ColorScheme::dark, ColorScheme::light}) {
     const bool dark = scheme == ColorScheme::dark;

@@ -78,7 +78,8 @@ Node MainRateView::body(const Environment& environment) const {
       .onAppear([m, stars = quantityStars] {
         m->quantityStars = stars;
         m->onAppear();
-      });
+      })
+      .onDisappear([m] { m->onDisappear(); });
 }
 
 }  // namespace zorvan

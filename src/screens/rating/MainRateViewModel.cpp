@@ -57,13 +57,26 @@ void MainRateViewModel::applySkinColors() {
 }
 
 void MainRateViewModel::scheduleAfterRating(std::function<void(MainRateViewModel&)> continuation) {
-  continuationPending_ = true;
-  platform::RunLoop::main().postAfter(platform::seconds(kPauseAfterRating),
-                                      [self = shared_from_this(), continuation = std::move(continuation)] {
-                                        self->continuationPending_ = false;
-                                        continuation(*self);
-                                      });
+  cancelPendingStep();
+  pendingStep_ = platform::RunLoop::main().scheduleTimer(
+      platform::seconds(kPauseAfterRating), false,
+      [self = shared_from_this(), continuation = std::move(continuation)](platform::Timer&) {
+        self->pendingStep_.reset();
+        continuation(*self);
+      });
 }
+
+bool MainRateViewModel::isContinuationPending() const {
+  auto step = pendingStep_.lock();
+  return step && step->isValid();
+}
+
+void MainRateViewModel::cancelPendingStep() {
+  if (auto step = pendingStep_.lock()) step->invalidate();
+  pendingStep_.reset();
+}
+
+void MainRateViewModel::onDisappear() { cancelPendingStep(); }
 
 void MainRateViewModel::openFeedbackLater() {
   scheduleAfterRating([](MainRateViewModel& self) {
@@ -91,6 +104,8 @@ void MainRateViewModel::openStoreReview() {
 }
 
 void MainRateViewModel::remindLater() {
+  // The player chose to leave: a star tapped just before no longer leads anywhere.
+  cancelPendingStep();
   router->dismiss();
   analytics->trackEvent("rate-window-later");
   storageData->saveDouble(platform::clock()->secondsSince1970(), "CURRENT_TIME");

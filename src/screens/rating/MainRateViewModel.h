@@ -11,6 +11,7 @@
 #include "platform/graphics/ViewColor.h"
 #include "platform/observation/PassthroughSubject.h"
 #include "platform/observation/Published.h"
+#include "platform/runtime/Timer.h"
 #include "presentation/router/ZorvanRouterProtocol.h"
 #include "presentation/skin/ZorvanSkinManager.h"
 #include "presentation/viewmodel/ViewModel.h"
@@ -33,7 +34,9 @@ class MainRateViewModel : public ViewModel, public std::enable_shared_from_this<
   void openStoreLater();
   void remindLater();
   // Whether a star tap's continuation is pending (further taps are ignored meanwhile).
-  bool isContinuationPending() const { return continuationPending_; }
+  bool isContinuationPending() const;
+  // The card left the screen: a star's pending next screen no longer opens.
+  void onDisappear();
 
   Lazy<ZorvanSkinManager> skinManager;
   Lazy<ZorvanJsonConfigProtocol> jsonConfig;
@@ -61,8 +64,10 @@ class MainRateViewModel : public ViewModel, public std::enable_shared_from_this<
   void applySkinColors();
   void scheduleAfterRating(std::function<void(MainRateViewModel&)> continuation);
   void openStoreReview();
+  void cancelPendingStep();
 
-  bool continuationPending_ = false;
+  // The pause's timer; it holds the model until it fires or is cancelled.
+  std::weak_ptr<platform::Timer> pendingStep_;
 };
 
 }  // namespace zorvan
