@@ -15,7 +15,8 @@ Node IDFAView::body(const Environment& environment) const {
   auto m = model;
   return twoButtonCard(environment, m->headerLabel(), m->textLabel(),
                        {m->btn1Label(), [m] { m->accept(); }, std::make_shared<RedAlertButtonStyle>()},
-                       {m->btn2Label(), [m] { m->cancel(); }, std::make_shared<GreenAlertButtonStyle>()});
+                       {m->btn2Label(), [m] { m->cancel(); }, std::make_shared<GreenAlertButtonStyle>()})
+      .onDisappear([m] { m->onDisappear(); });
 }
 
 }  // namespace zorvan

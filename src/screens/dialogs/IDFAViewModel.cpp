@@ -1,5 +1,7 @@
 #include "screens/dialogs/IDFAViewModel.h"
 
+#include <utility>
+
 namespace zorvan {
 
 IDFAViewModel::IDFAViewModel() {
@@ -8,14 +10,22 @@ IDFAViewModel::IDFAViewModel() {
   btn2Label = string("ads_cancel");
 }
 
+bool IDFAViewModel::takeAnswer() { return !std::exchange(answered_, true); }
+
 void IDFAViewModel::accept() {
+  if (!takeAnswer()) return;
   router->dismiss();
   if (doneAction) doneAction();
 }
 
 void IDFAViewModel::cancel() {
+  if (!takeAnswer()) return;
   router->dismiss();
   if (cancelAction) cancelAction();
+}
+
+void IDFAViewModel::onDisappear() {
+  if (takeAnswer() && cancelAction) cancelAction();
 }
 
 }  // namespace zorvan

@@ -18,6 +18,9 @@ class IDFAViewModel : public ViewModel {
   // Each closes the card, then runs its answer: exactly one answer per dialog.
   void accept();
   void cancel();
+  // The card left the screen: without an answer yet (it was taken away by another screen's
+  // dismissal), that is the cancelling one.
+  void onDisappear();
 
   Lazy<ZorvanRouterProtocol> router;
   std::function<void()> doneAction;
@@ -26,6 +29,12 @@ class IDFAViewModel : public ViewModel {
   platform::Published<std::string> textLabel{this};
   platform::Published<std::string> btn1Label{this};
   platform::Published<std::string> btn2Label{this};
+
+ private:
+  // Whether an answer ran; taken by the first of the buttons and the disappearance.
+  bool takeAnswer();
+
+  bool answered_ = false;
 };
 
 }  // namespace zorvan

@@ -130,24 +130,25 @@ bool ZorvanRouter::presentedByLibrary(const std::shared_ptr<platform::ViewContro
   return false;
 }
 
-void ZorvanRouter::presentScreen(std::shared_ptr<platform::ui::View> view,
+bool ZorvanRouter::presentScreen(std::shared_ptr<platform::ui::View> view,
                                  std::optional<platform::ViewColor> background) {
   auto host = platform::HostingController::make(std::move(view));
   host->setModalInPresentation(false);
   host->setModalPresentationStyle(platform::ModalPresentationStyle::overFullScreen);
   if (auto handOff = delegate_.lock()) {
     handOff->shouldPresent(host);
-    return;
+    return true;
   }
   auto top = topMostViewController();
   if (!top) {
     logError("root view controller nil");
-    return;
+    return false;
   }
   host->view()->setBackgroundColor(std::move(background));
   remember(host);
   top->present(host, true);
   logVerbose("viewController presented from " + top->description());
+  return true;
 }
 
 void ZorvanRouter::dismiss() {
@@ -336,8 +337,9 @@ void ZorvanRouter::showIDFAView(const std::string& header, const std::string& te
   model->textLabel = model->string(text);
   model->headerLabel = model->string(header);
   model->doneAction = std::move(doneAction);
-  model->cancelAction = std::move(cancelAction);
-  presentScreen(std::make_shared<IDFAView>(std::move(model)));
+  model->cancelAction = cancelAction;
+  // A question nobody can see is answered as declined, so its caller is not left waiting.
+  if (!presentScreen(std::make_shared<IDFAView>(std::move(model))) && cancelAction) cancelAction();
 }
 
 void ZorvanRouter::showDeletingAccountView() {

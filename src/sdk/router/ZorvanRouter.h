@@ -77,7 +77,8 @@ class ZorvanRouter : public ZorvanRouterProtocol,
   template <class F>
   bool deferUnlessMain(F&& operation);
 
-  void presentScreen(std::shared_ptr<platform::ui::View> view,
+  // Whether the screen went up (or to the presentation hand-off): not without a controller to go over.
+  bool presentScreen(std::shared_ptr<platform::ui::View> view,
                      std::optional<platform::ViewColor> background = std::nullopt);
   std::shared_ptr<platform::ViewController> topMostViewController() const;
   std::shared_ptr<platform::Window> overlayWindow() const;
