@@ -94,11 +94,8 @@ void ZorvanAchievement::evaluateAchievements(std::int64_t playTime) {
   const platform::LocalDate date = platform::calendar()->local(nowSeconds);
   const std::int64_t now = static_cast<std::int64_t>(std::floor(nowSeconds * 1000.0)) / 1000;
 
-  std::int64_t recent = 0;
-  const auto sessions = userTiming_->sessionList();
-  for (const auto& session : sessions) {
-    if (session.startTime() > now - kWorkWindow) recent += session.calculate();
-  }
+  const bool anySession = userTiming_->hasSessions();
+  const std::int64_t recent = userTiming_->sessionTimeStartedAfter(now - kWorkWindow);
   userTiming_->removeSessions(now - kSessionKeep);
 
   std::lock_guard lock(mutex_);
@@ -108,7 +105,7 @@ void ZorvanAchievement::evaluateAchievements(std::int64_t playTime) {
   if (!box.newbieAchievement && playTime >= 3 * mHour) box.newbieAchievement = true;
   if (!box.middleAchievement && playTime >= mDay) box.middleAchievement = true;
   if (!box.proAchievement && playTime >= 100 * mHour) box.proAchievement = true;
-  if (!sessions.empty() && recent >= kWorkThreshold) box.asWorkAchievement = true;
+  if (anySession && recent >= kWorkThreshold) box.asWorkAchievement = true;
   if (!box.newYearAchievement && date.day == 31 && date.month == 12) box.newYearAchievement = true;
   if (!box.nightAchievement && date.hour >= 1 && date.hour <= 3) box.nightAchievement = true;
   box.saveLocal();
