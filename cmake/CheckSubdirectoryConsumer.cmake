@@ -1,0 +1,38 @@
+# Configures the tiny game as a game's own project that adds this checkout with add_subdirectory
+# and sets no language standard, compiles its main.cpp, and fails when that compile lacks C++20 or
+# sees the library's private folders.
+# Run as: cmake -DSOURCE_DIR=<checkout> -DBINARY_DIR=<scratch folder> -DCXX=<compiler> -P CheckSubdirectoryConsumer.cmake
+get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
+file(REMOVE_RECURSE ${BINARY_DIR})
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/tiny-game -B ${BINARY_DIR} -G Ninja -DCMAKE_BUILD_TYPE=Debug
+          -DZORVAN_SOURCE_DIR=${SOURCE_DIR} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+  RESULT_VARIABLE _result OUTPUT_VARIABLE _output ERROR_VARIABLE _output)
+if(_result)
+  message(FATAL_ERROR "The tiny game's project did not configure:\n${_output}")
+endif()
+execute_process(
+  COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} --target CMakeFiles/tiny-game.dir/main.cpp.o
+  RESULT_VARIABLE _result OUTPUT_VARIABLE _output ERROR_VARIABLE _output)
+if(_result)
+  message(FATAL_ERROR "The tiny game's main.cpp did not compile:\n${_output}")
+endif()
+
+file(READ ${BINARY_DIR}/compile_commands.json _commands)
+string(JSON _count LENGTH ${_commands})
+math(EXPR _last "${_count} - 1")
+set(_command "")
+foreach(_i RANGE ${_last})
+  string(JSON _file GET ${_commands} ${_i} file)
+  if(_file MATCHES "tiny-game/main.cpp$")
+    string(JSON _command GET ${_commands} ${_i} command)
+  endif()
+endforeach()
+if(NOT _command MATCHES "-std=(c|gnu)\\+\\+20")
+  message(FATAL_ERROR "The tiny game was compiled without C++20: ${_command}")
+endif()
+if(_command MATCHES "${SOURCE_DIR}/src[ /]" OR _command MATCHES "${SOURCE_DIR}/src$")
+  message(FATAL_ERROR "The tiny game sees the library's private folders: ${_command}")
+endif()
+file(REMOVE_RECURSE ${BINARY_DIR})
+message(STATUS "The tiny game compiled with C++20 from the library's usage requirements alone")
