@@ -87,6 +87,16 @@ TEST(PlaySessionRunsTest, ARunReadBackMustBeSoundAndInOrder) {
     EXPECT_EQ(PlaySessionRun::decode(c.stored).has_value(), c.taken);
   }
 
+  // Sessions of an old list with lengths at the ends of the range add up without overflowing.
+  PlaySessionRuns extreme;
+  extreme.append(ZorvanTimeSession(0, big));
+  extreme.append(ZorvanTimeSession(1, big));
+  extreme.append(ZorvanTimeSession(big, 0));
+  EXPECT_EQ(extreme.lengthStartedAfter(-1), big - 1) << "summed in order, the first two would overflow";
+  EXPECT_EQ(extreme.lengthStartedAfter(1), -big);
+  extreme.removeEndedBefore(big);
+  EXPECT_EQ(extreme.sessions(), (std::vector<ZorvanTimeSession>{{0, big}, {1, big}}));
+
   PlaySessionRuns runs;
   runs.appendRun(*PlaySessionRun::decode(Value::array({5, 100, 10, 2})));
   runs.appendRun(*PlaySessionRun::decode(Value::array({4, 200, 10, 2})));  // out of order
