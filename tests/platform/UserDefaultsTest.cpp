@@ -131,6 +131,55 @@ TEST_F(UserDefaultsTest, CallersNeitherWaitForALockedDatabaseNorLoseTheirWrite) 
   EXPECT_EQ(open()->object("during"), Value("written while locked"));
 }
 
+TEST_F(UserDefaultsTest, WritesToOneKeyWaitingForTheWriterAreMergedIntoTheLastOne) {
+  auto defaults = open();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  // The writer takes this one and waits for the lock; what follows queues behind it.
+  defaults->set("first", 0);
+  ASSERT_TRUE(runUntil([&] { return defaults->pendingWrites() == 0; }));
+
+  const Value large{{"blob", std::string(10'000, 'x')}};
+  for (int i = 0; i < 2'000; ++i) {
+    Value value = large;
+    value["i"] = i;
+    defaults->set("every frame", std::move(value));
+  }
+  defaults->set("gone", 1);
+  defaults->remove("gone");
+  defaults->remove("back");
+  defaults->set("back", "again");
+  // 20 MB of writes wait as three rows.
+  EXPECT_EQ(defaults->pendingWrites(), 3u);
+  ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+
+  EXPECT_TRUE(defaults->synchronize());
+  defaults->close();
+  auto reopened = open();
+  EXPECT_EQ(reopened->object("every frame").value_or(Value())["i"], 1'999);
+  EXPECT_FALSE(reopened->object("gone"));
+  EXPECT_EQ(reopened->object("back"), Value("again"));
+  EXPECT_EQ(reopened->object("first"), Value(0));
+}
+
+TEST_F(UserDefaultsTest, KeysAreListedByPrefixAfterTheLoad) {
+  auto defaults = open();
+  for (const char* key : {"buffer/b", "buffer/a", "buffer", "bufferx", "other", "buffer/"}) defaults->set(key, 1);
+  defaults->close();
+  auto reopened = open();
+  reopened->remove("buffer/b");
+  reopened->set("buffer/c", 2);
+  EXPECT_EQ(reopened->keys("buffer/"), (std::vector<std::string>{"buffer/", "buffer/a", "buffer/c"}));
+  EXPECT_EQ(reopened->keys("nothing"), std::vector<std::string>{});
+
+  MemoryUserDefaults memory;
+  memory.set("buffer/a", 1);
+  memory.set("bufferx", 1);
+  EXPECT_EQ(memory.keys("buffer/"), std::vector<std::string>{"buffer/a"});
+}
+
 TEST_F(UserDefaultsTest, ValuesWithoutAStoredFormAreRefusedAndLogged) {
   Value deep = 1;
   for (int i = 0; i < 1000; ++i) deep = Value::array({std::move(deep)});

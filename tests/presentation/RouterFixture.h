@@ -50,6 +50,13 @@ class MemoryStorage final : public ZorvanStorageDataProtocol {
   bool loadBool(const std::string& key) override { return get(key).value_or(false).get<bool>(); }
   std::optional<Value> loadDictionary(const std::string& key) override { return get(key); }
   std::optional<Value> loadArray(const std::string& key) override { return get(key); }
+  std::vector<std::pair<std::string, Value>> loadDictionaries(const std::string& prefix) override {
+    std::vector<std::pair<std::string, Value>> out;
+    for (auto it = values.lower_bound(prefix); it != values.end() && it->first.rfind(prefix, 0) == 0; ++it) {
+      if (it->second.is_object()) out.emplace_back(*it);
+    }
+    return out;
+  }
   void removeObjectForKeyDefaults(const std::string& key) override { values.erase(key); }
   void removeObject(const std::string& key) override { values.erase(key); }
   void saveTokenToDefaults(const std::optional<ZorvanToken>& t) override { token = t; }

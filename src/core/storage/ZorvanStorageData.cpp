@@ -142,6 +142,16 @@ std::optional<Value> ZorvanStorageData::loadArray(const std::string& key) {
   return value;
 }
 
+std::vector<std::pair<std::string, Value>> ZorvanStorageData::loadDictionaries(const std::string& keyPrefix) {
+  auto store = defaults();
+  std::vector<std::pair<std::string, Value>> out;
+  for (auto& key : store->keys(keyPrefix)) {
+    auto value = store->sharedObject(key);
+    if (value && value->is_object()) out.emplace_back(std::move(key), *value);
+  }
+  return out;
+}
+
 void ZorvanStorageData::removeObjectForKeyDefaults(const std::string& key) { defaults()->remove(key); }
 
 void ZorvanStorageData::removeObject(const std::string& key) { removeObjectForKeyDefaults(key); }

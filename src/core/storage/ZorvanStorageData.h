@@ -39,6 +39,7 @@ class ZorvanStorageData final : public ZorvanStorageDataProtocol {
   bool loadBool(const std::string& key) override;
   std::optional<Value> loadDictionary(const std::string& key) override;
   std::optional<Value> loadArray(const std::string& key) override;
+  std::vector<std::pair<std::string, Value>> loadDictionaries(const std::string& keyPrefix) override;
   void removeObjectForKeyDefaults(const std::string& key) override;
   void removeObject(const std::string& key) override;
   void saveTokenToDefaults(const std::optional<ZorvanToken>& token) override;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <zorvan/Value.h>
 #include <zorvan/ZorvanAccountData.h>
@@ -32,6 +34,8 @@ class ZorvanStorageDataProtocol {
   virtual bool loadBool(const std::string& key) = 0;
   virtual std::optional<Value> loadDictionary(const std::string& key) = 0;
   virtual std::optional<Value> loadArray(const std::string& key) = 0;
+  // Every dictionary stored under a key that begins with the prefix, with its key, in key order.
+  virtual std::vector<std::pair<std::string, Value>> loadDictionaries(const std::string& keyPrefix) = 0;
   virtual void removeObjectForKeyDefaults(const std::string& key) = 0;
   virtual void removeObject(const std::string& key) = 0;
   virtual void saveTokenToDefaults(const std::optional<ZorvanToken>& token) = 0;

@@ -14,6 +14,16 @@ std::shared_ptr<const Value> MemoryUserDefaults::sharedObject(const std::string&
   return it == values_.end() ? nullptr : it->second;
 }
 
+std::vector<std::string> MemoryUserDefaults::keys(const std::string& prefix) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+       ++it) {
+    out.push_back(it->first);
+  }
+  return out;
+}
+
 bool MemoryUserDefaults::set(const std::string& key, Value value) {
   if (!acceptForStorage(key, value)) return false;
   auto shared = std::make_shared<const Value>(std::move(value));

@@ -13,6 +13,7 @@ class MemoryUserDefaults final : public UserDefaults {
  public:
   std::optional<Value> object(const std::string& key) const override;
   std::shared_ptr<const Value> sharedObject(const std::string& key) const override;
+  std::vector<std::string> keys(const std::string& prefix) const override;
   bool set(const std::string& key, Value value) override;
   void remove(const std::string& key) override;
   bool synchronize() override;

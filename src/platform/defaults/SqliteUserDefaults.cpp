@@ -104,6 +104,22 @@ std::shared_ptr<const Value> SqliteUserDefaults::sharedObject(const std::string&
   return it == values_.end() ? nullptr : it->second;
 }
 
+std::vector<std::string> SqliteUserDefaults::keys(const std::string& prefix) const {
+  std::unique_lock lock(mutex_);
+  loaded_.wait(lock, [&] { return loadDone_; });
+  std::vector<std::string> out;
+  for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+       ++it) {
+    out.push_back(it->first);
+  }
+  return out;
+}
+
+std::size_t SqliteUserDefaults::pendingWrites() const {
+  std::lock_guard lock(mutex_);
+  return pending_.size();
+}
+
 bool SqliteUserDefaults::set(const std::string& key, Value value) {
   if (!acceptForStorage(key, value)) return false;
   auto shared = std::make_shared<const Value>(std::move(value));
@@ -134,8 +150,15 @@ void SqliteUserDefaults::enqueueLocked(Write write) {
     warnMemoryOnlyLocked();
     return;
   }
-  pending_.push_back(std::move(write));
   ++enqueued_;
+  // The whole queue goes into one transaction, so only the last write of a key matters: an earlier
+  // one still waiting is replaced, and a key written on every frame costs one row per commit.
+  auto [it, added] = pendingIndex_.try_emplace(write.key, pending_.size());
+  if (!added) {
+    pending_[it->second].value = std::move(write.value);
+    return;
+  }
+  pending_.push_back(std::move(write));
 }
 
 void SqliteUserDefaults::warnMemoryOnlyLocked() {
@@ -167,6 +190,7 @@ void SqliteUserDefaults::writerLoop() {
     // Nothing written before the open failed can be stored.
     if (!pending_.empty()) warnMemoryOnlyLocked();
     pending_.clear();
+    pendingIndex_.clear();
     done_ = enqueued_;
     committed_.notify_all();
     // Kept until close() joins it, as a writer that opened would be: a thread left finished and
@@ -179,6 +203,7 @@ void SqliteUserDefaults::writerLoop() {
     if (pending_.empty()) return;  // stopping, and everything is written
     std::vector<Write> batch;
     batch.swap(pending_);
+    pendingIndex_.clear();
     const std::uint64_t upTo = enqueued_;
     lock.unlock();
     const bool ok = commit(batch);

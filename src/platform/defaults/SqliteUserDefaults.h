@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "platform/runtime/LibraryThread.h"
 #include "platform/runtime/ProcessExit.h"
@@ -50,6 +51,7 @@ class SqliteUserDefaults final : public UserDefaults {
 
   std::optional<Value> object(const std::string& key) const override;
   std::shared_ptr<const Value> sharedObject(const std::string& key) const override;
+  std::vector<std::string> keys(const std::string& prefix) const override;
   bool set(const std::string& key, Value value) override;
   void remove(const std::string& key) override;
   bool synchronize() override;
@@ -64,6 +66,9 @@ class SqliteUserDefaults final : public UserDefaults {
   bool isPersistent() const;
   // Whether every stored row has been read (never waits).
   bool isLoaded() const;
+  // Writes waiting for the writer thread: at most one per key, however often the key was written
+  // meanwhile (the latest value or removal stands for all of them).
+  std::size_t pendingWrites() const;
 
  private:
   using Shared = std::shared_ptr<const Value>;
@@ -104,6 +109,7 @@ class SqliteUserDefaults final : public UserDefaults {
   std::optional<std::string> openProblem_;
   std::optional<std::string> movedAsideTo_;
   std::vector<Write> pending_;
+  std::unordered_map<std::string, std::size_t> pendingIndex_;  // key -> its write in pending_
   std::uint64_t enqueued_ = 0;
   std::uint64_t done_ = 0;
   bool failedSinceSync_ = false;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <zorvan/Value.h>
 
@@ -21,6 +22,8 @@ class UserDefaults {
   virtual std::optional<Value> object(const std::string& key) const = 0;
   // The stored value itself, without a copy: it is never changed in place (a write replaces it).
   virtual std::shared_ptr<const Value> sharedObject(const std::string& key) const = 0;
+  // The keys that begin with the prefix, in key order (waits, like a read, until they are loaded).
+  virtual std::vector<std::string> keys(const std::string& prefix) const = 0;
   // A count of the writes and removals so far: a reader that keeps something it read may keep it
   // while the count has not moved. Never blocks.
   std::uint64_t changeCount() const { return changes_.load(std::memory_order_acquire); }

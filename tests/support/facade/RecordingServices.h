@@ -61,6 +61,9 @@ class RecordingStorage : public ZorvanStorageDataProtocol {
   bool loadBool(const std::string& key) override { return real_->loadBool(key); }
   std::optional<Value> loadDictionary(const std::string& key) override { return real_->loadDictionary(key); }
   std::optional<Value> loadArray(const std::string& key) override { return real_->loadArray(key); }
+  std::vector<std::pair<std::string, Value>> loadDictionaries(const std::string& keyPrefix) override {
+    return real_->loadDictionaries(keyPrefix);
+  }
   void removeObjectForKeyDefaults(const std::string& key) override;
   void removeObject(const std::string& key) override;
   void saveTokenToDefaults(const std::optional<ZorvanToken>& token) override;
