@@ -98,10 +98,42 @@ TEST(HandOffQueueTest, PushesBeyondTheCapacityAreRefusedWithoutWaitingAndCounted
   ASSERT_TRUE(queue.waitUntilIdle(kBound));
   EXPECT_THAT(consumed.items(), ElementsAre(0, 1, 2, 3, 4, 5, 6, 7, 8, 100));
   std::lock_guard lock(consumed.mutex);
-  ASSERT_EQ(consumed.batches.size(), 3u);
+  ASSERT_EQ(consumed.batches.size(), 4u);
   EXPECT_EQ(consumed.batches[0].refused, 0u);
-  EXPECT_EQ(consumed.batches[1].refused, 5u);  // with the first items after the burst
-  EXPECT_EQ(consumed.batches[2].refused, 0u);
+  EXPECT_EQ(consumed.batches[1].refused, 0u);
+  // Told once the burst was consumed, on its own.
+  EXPECT_TRUE(consumed.batches[2].items.empty());
+  EXPECT_EQ(consumed.batches[2].refused, 5u);
+  EXPECT_EQ(consumed.batches[3].refused, 0u);
+}
+
+TEST(HandOffQueueTest, ABurstThatTakesSeveralBatchesToCatchUpIsToldItsRefusalsOnce) {
+  Consumed consumed;
+  Gate first, second;
+  testing::OpenAtEnd openFirst{first}, openSecond{second};
+  auto record = consumed.consumer();
+  HandOffQueue<int> queue("test.handoff", {8, 1ms, 50ms});
+  queue.start([&](std::vector<int>& items, std::uint64_t refused) {
+    record(items, refused);
+    if (!items.empty() && items.front() == 0) first.pass();
+    if (!items.empty() && items.front() == 1) second.pass();
+  });
+  ASSERT_TRUE(queue.push(0));
+  ASSERT_TRUE(first.waitEntered());
+  for (int i = 1; i <= 10; ++i) queue.push(int{i});  // 1-8 wait, 2 refused
+  first.open();
+  ASSERT_TRUE(second.waitEntered());  // the consumer holds 1-8; the queue is empty again
+  for (int i = 11; i <= 25; ++i) queue.push(int{i});  // 11-18 wait, 7 refused
+  second.open();
+  ASSERT_TRUE(queue.waitUntilIdle(kBound));
+
+  std::lock_guard lock(consumed.mutex);
+  std::vector<std::uint64_t> told;
+  for (const auto& batch : consumed.batches) {
+    if (batch.refused > 0) told.push_back(batch.refused);
+  }
+  EXPECT_THAT(told, ElementsAre(9u));
+  EXPECT_TRUE(consumed.batches.back().items.empty());
 }
 
 TEST(HandOffQueueTest, ALingeringConsumerIsNotWaitedForByIdleWaitsOrStop) {

@@ -28,12 +28,14 @@ struct HandOffLimits {
 // thread only when that thread has parked. After its last item the consumer keeps looking for
 // work every `poll` for `linger` before it parks, so a producer that keeps producing (an event a
 // frame) never pays for the wake of a sleeping thread. At most `capacity` items wait: a push
-// beyond that is refused and counted, and the count goes to the consumer with its next items.
+// beyond that is refused and counted. The count goes to the consumer once per burst: when, after
+// the refusals, it has consumed everything and finds the queue empty.
 template <class Item>
 class HandOffQueue {
  public:
   // Runs on the consumer's thread with the items taken in one go, in push order, and the number
-  // of pushes refused since the last call.
+  // of pushes refused: 0 but at the end of a burst (then with no items) and in a stop() from the
+  // consumer itself (with what it finds left).
   using Consume = std::function<void(std::vector<Item>& items, std::uint64_t refused)>;
 
   using Limits = HandOffLimits;
@@ -119,6 +121,14 @@ class HandOffQueue {
     std::thread::id consumer;
   };
 
+  static void consumeQuietly(State& state, std::vector<Item>& items, std::uint64_t refused) {
+    try {
+      state.consume(items, refused);
+    } catch (...) {
+      // The consumer reports its own failures; the queue must stay usable.
+    }
+  }
+
   static void drain(const std::shared_ptr<State>& state, Limits limits) {
     using Clock = std::chrono::steady_clock;
     std::vector<Item> batch;
@@ -139,14 +149,9 @@ class HandOffQueue {
         return;
       }
       batch.swap(state->items);
-      const std::uint64_t refused = state->takeRefused();
       state->busy = true;
       lock.unlock();
-      try {
-        state->consume(batch, refused);
-      } catch (...) {
-        // The consumer reports its own failures; the queue must stay usable.
-      }
+      consumeQuietly(*state, batch, 0);
       // A burst's storage is given back; a frame's few items keep reusing it.
       if (batch.capacity() > 256) {
         std::vector<Item>().swap(batch);
@@ -154,6 +159,14 @@ class HandOffQueue {
         batch.clear();
       }
       lock.lock();
+      // Nothing came meanwhile: a burst that overran the queue is over, and its refusals are told
+      // in one go, however many batches it took to catch up.
+      if (state->items.empty() && state->refused != state->refusedReported) {
+        const std::uint64_t refused = state->takeRefused();
+        lock.unlock();
+        consumeQuietly(*state, batch, refused);
+        lock.lock();
+      }
       state->busy = false;
       if (state->items.empty()) state->idle.notify_all();
     }
