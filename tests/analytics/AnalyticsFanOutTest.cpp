@@ -47,7 +47,7 @@ class AnalyticsFanOutTest : public AnalyticsFixture {
     std::sort(names.begin(), names.end());
     return names;
   }
-  bool bufferStored() { return platform::standardUserDefaults()->object("analytics_buffer").has_value(); }
+  bool bufferStored() { return !platform::standardUserDefaults()->keys("analytics_buffer").empty(); }
 };
 
 TEST_F(AnalyticsFanOutTest, AnEventGoesToTheFourSinksInOrderWithTheBasePropertiesWinning) {
@@ -105,7 +105,7 @@ TEST_F(AnalyticsFanOutTest, WithoutConsentEventsWaitAndGoOutFirstOnceConsentIsGi
   track("sdk_eula_show");
   EXPECT_TRUE(eventsSent().empty());
   EXPECT_TRUE(bufferStored());
-  EXPECT_TRUE(timeline_->contains("storage saveDictionary analytics_buffer"));
+  EXPECT_TRUE(timeline_->contains("storage saveDictionary analytics_buffer/sdk_eula_show"));
 
   analytics()->setEulaAccepted(true);
   track("sdk_eula_accepted");
@@ -142,8 +142,9 @@ TEST_F(AnalyticsFanOutTest, OfflineEventsKeepTheLatestOfEachNameAndGoOutBeforeTh
   track("c");
   ASSERT_TRUE(waitForMonitoring(3));
   EXPECT_THAT(sortedMonitoredNames(), ElementsAre("a", "b", "c"));
-  EXPECT_THAT(eventsSent(), ElementsAre("firebase logEvent a", "adjust trackEvent a", "tiktok trackEvent a",
-                                        "firebase logEvent b", "adjust trackEvent b", "tiktok trackEvent b",
+  // The longest waiting first: "a" was tracked again after "b".
+  EXPECT_THAT(eventsSent(), ElementsAre("firebase logEvent b", "adjust trackEvent b", "tiktok trackEvent b",
+                                        "firebase logEvent a", "adjust trackEvent a", "tiktok trackEvent a",
                                         "firebase logEvent c", "adjust trackEvent c", "tiktok trackEvent c"));
   EXPECT_EQ(monitored("a")["n"], 3);
   EXPECT_EQ(monitored("a")["user_id"], "5");
@@ -186,7 +187,9 @@ TEST_F(AnalyticsFanOutTest, TheBufferIsBoundedDroppingTheOldestEntryWithALogLine
   EXPECT_TRUE(buffered.contains("e1"));
   EXPECT_TRUE(timeline_->contains("log Zorvan error: analytics buffer is full: dropped the oldest event e0"));
 
-  // Replacing an entry makes it the newest; a few large ones push out the oldest by size.
+  // Replacing an entry (tracked again later) makes it the newest; a few large ones push out the
+  // oldest by size.
+  clock_->advance(std::chrono::seconds(1));
   track("e1");
   const std::string large(ZorvanAnalyticsBuffer::kMaxBytes / 3 - 1000, 'x');
   for (int i = 0; i < 3; ++i) track("big" + std::to_string(i), Value{{"blob", large}});
@@ -213,7 +216,7 @@ TEST_F(AnalyticsFanOutTest, TheReceiptReachesOnlyTheMonitoringServiceAndNoLogLin
   EXPECT_FALSE(sinks_->last("adjust trackEvent sdk_purchase_start").contains("purchase_token"));
   EXPECT_FALSE(sinks_->last("tiktok trackEvent sdk_purchase_start").contains("purchase_token"));
   for (const auto& line : timeline_->entries()) {
-    if (line.rfind("storage saveDictionary analytics_buffer", 0) == 0) continue;  // the one stored copy
+    if (line.rfind("storage saveDictionary analytics_buffer/", 0) == 0) continue;  // the one stored copy
     EXPECT_EQ(line.find(receipt.substr(0, 40)), std::string::npos) << line.substr(0, 120);
   }
 }

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include <zorvan/ZorvanProduct.h>
 #include <zorvan/ZorvanPurchase.h>
 
 #include "analytics/WireFixture.h"
 #include "platform/crypto/Sha256.h"
+#include "platform/firebase/MeasurementClient.h"
 #include "platform/store/StoreTypes.h"
 
 namespace zorvan {
@@ -49,7 +52,10 @@ TEST_F(SinksOverTheWireTest, OneEventReachesEverySinkInTheFormItsApiExpects) {
   EXPECT_EQ(body["app_instance_id"].get<std::string>().size(), 32u);
   EXPECT_EQ(body["user_id"], "42");
   EXPECT_EQ(body["user_properties"], (Value{{"device_id", {{"value", kDeviceId}}}, {"appsflyer_id", {{"value", ""}}}}));
-  EXPECT_EQ(body["events"], (Value::array({Value{{"name", "sdk_level_up"}, {"params", params}}})));
+  const Value tracked{{"name", "sdk_level_up"}, {"params", params},
+                      {"timestamp_micros", std::llround(clock_->secondsSince1970() * 1e6)}};
+  EXPECT_EQ(body["events"], Value::array({tracked}));
+  EXPECT_FALSE(body.contains("timestamp_micros"));  // each event has its own
   expectNoValidationFindings();
 
   // Adjust: the mapped token, the device known by its session, the values as partner parameters.
@@ -168,6 +174,39 @@ TEST_F(SinksOverTheWireTest, BufferedEventsSurviveARestartAndReachEverySink) {
   EXPECT_EQ(firebaseEvent("sdk_a")["params"]["n"], 2);
   EXPECT_EQ(tiktokEvent("a")["properties"]["n"], 2);
   EXPECT_THAT(monitoredNames(), UnorderedElementsAre("a", "b", "c"));
+  expectNoValidationFindings();
+}
+
+TEST_F(SinksOverTheWireTest, BufferedEventsReachFirebaseEachAtTheTimeItWasTracked) {
+  using std::chrono::hours;
+  using std::chrono::minutes;
+  auto micros = [](double seconds) { return std::llround(seconds * 1e6); };
+  start();
+  network_->online = false;
+  const double began = clock_->secondsSince1970();
+  track("oldest");
+  clock_->advance(hours(2));
+  track("middle");
+  clock_->advance(hours(71));
+  track("latest");
+  restart();  // the times are kept with the buffer
+  clock_->advance(minutes(10));
+  network_->online = true;
+  start();
+  track("now");
+  ASSERT_TRUE(settle());
+
+  std::map<std::string, std::int64_t> times;
+  for (const auto& event : emulator_.firebaseAnalytics().events()) times[event["name"]] = event["timestamp_micros"];
+  const double now = clock_->secondsSince1970();
+  EXPECT_EQ(times["sdk_middle"], micros(began + 2 * 3600));
+  EXPECT_EQ(times["sdk_latest"], micros(began + 73 * 3600));
+  EXPECT_EQ(times["sdk_now"], micros(now));
+  // Tracked 73 hours ago, beyond what the service takes: sent with the oldest time it takes, not lost.
+  EXPECT_EQ(times["sdk_oldest"], micros(now) - std::chrono::duration_cast<std::chrono::microseconds>(
+                                                   platform::MeasurementClient::kMaxBackdating).count());
+  EXPECT_TRUE(log_->contains(
+      "Zorvan Firebase Analytics: 1 events tracked more than 72 hours ago go with the oldest time the service takes"));
   expectNoValidationFindings();
 }
 

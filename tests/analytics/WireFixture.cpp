@@ -1,5 +1,7 @@
 #include "analytics/WireFixture.h"
 
+#include <cmath>
+
 #include "core/logging/ZorvanLoggerProtocol.h"
 #include "platform/adjust/AdjustClient.h"
 #include "platform/firebase/FirebaseApp.h"
@@ -36,6 +38,8 @@ void WireFixture::SetUp() {
                           {"TiktokAppID", emulator::TiktokService::kAppId},
                           {"ZorvanTiktokEnabled", true}};
   AnalyticsFixture::SetUp();
+  // The services judge times on the library's clock.
+  emulator_.firebaseAnalytics().setClock([clock = clock_] { return std::llround(clock->secondsSince1970() * 1e6); });
   auto options = platform::firebaseOptionsFromDictionary(emulator_.firebaseProject().googleServiceInfo());
   ASSERT_TRUE(options);
   platform::configureFirebaseApp(*options);

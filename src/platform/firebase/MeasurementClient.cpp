@@ -50,7 +50,7 @@ std::string firstCharacters(const std::string& text, std::size_t limit) {
   return text;
 }
 
-std::int64_t nowMicros() { return static_cast<std::int64_t>(std::llround(clock()->secondsSince1970() * 1e6)); }
+std::int64_t micros(double secondsSince1970) { return static_cast<std::int64_t>(std::llround(secondsSince1970 * 1e6)); }
 
 }  // namespace
 
@@ -135,13 +135,14 @@ Value MeasurementClient::parametersFor(const std::string& eventName, const Value
   return out;
 }
 
-bool MeasurementClient::logEvent(const std::string& name, const Value& parameters, std::string* problem) {
+bool MeasurementClient::logEvent(const std::string& name, const Value& parameters, std::string* problem,
+                                 std::optional<double> trackedAt) {
   if (auto why = eventNameProblem(name)) {
     if (problem) *problem = *why;
     return false;
   }
-  Value item{{"event", Value{{"name", name}, {"params", parametersFor(name, parameters)}}},
-             {"timestamp_micros", nowMicros()}};
+  const double time = trackedAt && std::isfinite(*trackedAt) ? *trackedAt : clock()->secondsSince1970();
+  Value item{{"event", Value{{"name", name}, {"params", parametersFor(name, parameters)}, {"timestamp_micros", micros(time)}}}};
   {
     std::lock_guard lock(mutex_);
     if (userId_) item["user_id"] = *userId_;
@@ -154,10 +155,24 @@ bool MeasurementClient::logEvent(const std::string& name, const Value& parameter
 HttpRequest MeasurementClient::request(const MeasurementOptions& options, const BatchPoster::Items& items) {
   Value body{{"app_instance_id", options.appInstanceId}, {"events", Value::array()}};
   const Value& first = items.front();
-  body["timestamp_micros"] = first["timestamp_micros"];
   if (first.contains("user_id")) body["user_id"] = first["user_id"];
   if (first.contains("user_properties")) body["user_properties"] = first["user_properties"];
-  for (const auto& item : items) body["events"].push_back(item["event"]);
+  // Without a time of the request's own, each event's time is its own.
+  const std::int64_t oldest =
+      micros(clock()->secondsSince1970()) - std::chrono::duration_cast<std::chrono::microseconds>(kMaxBackdating).count();
+  std::size_t moved = 0;
+  for (const auto& item : items) {
+    Value event = item["event"];
+    if (event["timestamp_micros"].get<std::int64_t>() < oldest) {
+      event["timestamp_micros"] = oldest;
+      ++moved;
+    }
+    body["events"].push_back(std::move(event));
+  }
+  if (moved > 0) {
+    logSink()->write(LogLevel::info, "Zorvan Firebase Analytics: " + std::to_string(moved) +
+                                         " events tracked more than 72 hours ago go with the oldest time the service takes");
+  }
   HttpRequest request;
   request.method = "POST";
   request.url = options.baseUrl + "mp/collect?firebase_app_id=" + percentEncodeQueryComponent(options.firebaseAppId) +

@@ -25,10 +25,14 @@ struct MeasurementOptions {
 // were logged, sent over the Measurement Protocol off the caller's thread, up to 25 events per
 // request. The protocol's rules are kept here: an event whose name the service would refuse is
 // not sent; parameters with a refused name or a value of another kind than text or number are
-// left out, texts cut to 100 characters, and at most 25 parameters kept (in name order). The
+// left out, texts cut to 100 characters, and at most 25 parameters kept (in name order). Each event
+// carries its own time, so events sent together keep theirs; the service takes events back-dated
+// by at most 72 hours, and an older one goes with the oldest time it takes (said in the log). The
 // service answers 2xx to anything it receives, so a refusal is logged and the events dropped.
 class MeasurementClient {
  public:
+  // How far back the service takes an event's time, less a margin for the event's way there.
+  static constexpr std::chrono::seconds kMaxBackdating{72 * 3600 - 5 * 60};
   static constexpr std::size_t kMaxEventsPerRequest = 25;
   static constexpr std::size_t kMaxParameters = 25;
   static constexpr std::size_t kMaxNameLength = 40;
@@ -43,8 +47,10 @@ class MeasurementClient {
   void setUserProperty(const std::string& name, const std::optional<std::string>& value);
   // None clears the user id.
   void setUserId(const std::optional<std::string>& userId);
-  // Queues the event; false (and *problem) when its name is one the service refuses.
-  bool logEvent(const std::string& name, const Value& parameters, std::string* problem = nullptr);
+  // Queues the event, tracked at that time (seconds since 1970; none: now); false (and *problem)
+  // when its name is one the service refuses.
+  bool logEvent(const std::string& name, const Value& parameters, std::string* problem = nullptr,
+                std::optional<double> trackedAt = std::nullopt);
   bool waitIdle(std::chrono::milliseconds timeout);
 
   // Why the service would refuse an event of this name, or none.

@@ -8,6 +8,7 @@
 #include "core/delegate/GameDelegate.h"
 #include "core/device/Device.h"
 #include "platform/application/Application.h"
+#include "platform/runtime/Clock.h"
 #include "platform/store/StoreTypes.h"
 #include "platform/text/CurrencyFormat.h"
 #include "telemetry/analytics/PropertyListValues.h"
@@ -96,6 +97,7 @@ void ZorvanAnalytics::trackEvent(const std::string& name, const std::optional<Va
   }
   job.values = values;
   job.name = name;
+  job.trackedAt = platform::clock()->secondsSince1970();
   job.consent = eulaAccepted_.load();
   handOff_.push(std::move(job));
 }
@@ -184,22 +186,26 @@ void ZorvanAnalytics::consume(std::vector<Job>& jobs, std::uint64_t refused) {
 
 bool ZorvanAnalytics::waitUntilIdle(std::chrono::milliseconds timeout) { return handOff_.waitUntilIdle(timeout); }
 
+bool ZorvanAnalytics::keepQueuedEventsForNextLaunch(std::chrono::milliseconds timeout) {
+  ending_.store(true);
+  return handOff_.waitUntilIdle(timeout);
+}
+
 void ZorvanAnalytics::process(const Job& job) {
   Value properties = *job.base;
   if (job.values) mergeKeepingExisting(properties, *job.values);
-  if (job.consent && connectionManager_->internetConnected()) {
+  if (job.consent && !ending_.load() && connectionManager_->internetConnected()) {
     flush();
-    send(job.name, properties);
+    send(job.name, properties, job.trackedAt);
   } else {
-    buffer()->addValue(properties, job.name);
+    buffer()->addEvent(job.name, properties, job.trackedAt);
   }
   deliverPendingAttribution();
 }
 
 void ZorvanAnalytics::flush() {
-  auto buffered = buffer()->getValues();
-  if (!buffered) return;
-  for (const auto& [name, properties] : buffered->items()) send(name, properties);
+  // The longest waiting first, each with the time it was tracked.
+  for (const auto& event : buffer()->bufferedEvents()) send(event.name, event.properties, event.trackedAt);
   if (eulaAccepted_.load()) giveFirebaseTheDeviceId();
   buffer()->clear();
 }
@@ -210,8 +216,8 @@ void ZorvanAnalytics::giveFirebaseTheDeviceId() {
   firebase->setAdid("");
 }
 
-void ZorvanAnalytics::send(const std::string& name, const Value& properties) {
-  analyticsFirebase()->logEvent(name, properties);
+void ZorvanAnalytics::send(const std::string& name, const Value& properties, std::optional<double> trackedAt) {
+  analyticsFirebase()->logTrackedEvent(name, properties, trackedAt);
   const Value shared = withoutReceipt(properties);
   adjust()->trackEvent(name, shared);
   tikTok()->trackEvent(name, shared);

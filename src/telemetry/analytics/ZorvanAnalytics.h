@@ -35,8 +35,9 @@ class ZorvanPurchase;
 // event with the base properties of the moment; one event at a time, in order, on the fan-out's own
 // thread (which yields to the game's), it is merged into them and goes to the four sinks (Firebase
 // Analytics, Adjust, TikTok, the monitoring service) when consent is given and the network is up,
-// or else into the offline buffer, which is sent first with the next event that goes out. Events that find the hand-off to that thread full
-// (a burst far beyond what the sinks take) are dropped, counted and reported in one log line.
+// or else into the offline buffer, which is sent first with the next event that goes out. Events
+// that find the hand-off to that thread full (a burst far beyond what the sinks take) are dropped,
+// counted and reported in one log line once the burst is over.
 class ZorvanAnalytics : public ZorvanIDFAManagerDelegate, public std::enable_shared_from_this<ZorvanAnalytics> {
  public:
   using ConversionCallback = std::function<void(const std::optional<Value>& data)>;
@@ -69,6 +70,10 @@ class ZorvanAnalytics : public ZorvanIDFAManagerDelegate, public std::enable_sha
   // Waits until every event tracked so far went to the sinks or the buffer (tests, benchmarks,
   // the game's exit). False when the time ran out first.
   bool waitUntilIdle(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // The process is ending: every event still waiting for the fan-out, and every later one, goes
+  // to the buffer instead of the network (a send would not outlive the process), and this waits
+  // until they are handed over, at most the timeout. The game's termination hook calls it.
+  bool keepQueuedEventsForNextLaunch(std::chrono::milliseconds timeout);
 
   std::shared_ptr<ZorvanIDFAManagerProtocol> idfaManager() const { return idfaManager_.get(); }
   std::shared_ptr<ZorvanAdjustProtocol> adjust() const { return adjust_.get(); }
@@ -81,6 +86,7 @@ class ZorvanAnalytics : public ZorvanIDFAManagerDelegate, public std::enable_sha
     std::string name;
     std::shared_ptr<const Value> base;  // the base properties when the event was tracked
     std::optional<Value> values;
+    double trackedAt = 0;  // seconds since 1970
     bool consent = false;
   };
 
@@ -89,7 +95,7 @@ class ZorvanAnalytics : public ZorvanIDFAManagerDelegate, public std::enable_sha
   // Replaces the base properties by a changed copy (events already queued keep theirs).
   void changeEventProperties(const std::function<void(Value&)>& change);
   void flush();
-  void send(const std::string& name, const Value& properties);
+  void send(const std::string& name, const Value& properties, std::optional<double> trackedAt);
   void giveFirebaseTheDeviceId();
   void deliverPendingAttribution();
 
@@ -105,6 +111,7 @@ class ZorvanAnalytics : public ZorvanIDFAManagerDelegate, public std::enable_sha
   Lazy<ZorvanTiktokProtocol> tikTok_;
 
   std::atomic<bool> eulaAccepted_{false};
+  std::atomic<bool> ending_{false};  // the process is ending: events go to the buffer
   // Set while an attribution waits for the game; spares the fan-out the state lock per event.
   std::atomic<bool> attributionWaiting_{false};
 

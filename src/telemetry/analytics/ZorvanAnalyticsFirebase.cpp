@@ -68,6 +68,11 @@ void ZorvanAnalyticsFirebase::setUserGameId(const std::optional<std::string>& us
 }
 
 void ZorvanAnalyticsFirebase::logEvent(const std::string& name, const Value& parameters) {
+  logTrackedEvent(name, parameters, std::nullopt);
+}
+
+void ZorvanAnalyticsFirebase::logTrackedEvent(const std::string& name, const Value& parameters,
+                                              std::optional<double> trackedAt) {
   const std::string logged = eventName(name);
   if (logged == kPurchaseStart && parameters.is_object()) {
     auto receipt = parameters.find(kReceiptKey);
@@ -79,7 +84,7 @@ void ZorvanAnalyticsFirebase::logEvent(const std::string& name, const Value& par
   auto c = client();
   if (!c) return;
   std::string problem;
-  if (!c->logEvent(logged, withoutReceipt(parameters), &problem)) {
+  if (!c->logEvent(logged, withoutReceipt(parameters), &problem, trackedAt)) {
     logger_->verboseError("Firebase Analytics event " + logged + " not logged: " + problem, std::nullopt);
   }
 }

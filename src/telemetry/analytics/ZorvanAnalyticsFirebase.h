@@ -31,6 +31,7 @@ class ZorvanAnalyticsFirebase : public ZorvanAnalyticsFirebaseProtocol {
   void setAdid(const std::string& adid) override;
   void setUserGameId(const std::optional<std::string>& userGameId) override;
   void logEvent(const std::string& name, const Value& parameters) override;
+  void logTrackedEvent(const std::string& name, const Value& parameters, std::optional<double> trackedAt) override;
 
   // "sdk_" before a name that does not begin with "sdk", every "-" made "_".
   static std::string eventName(const std::string& name);

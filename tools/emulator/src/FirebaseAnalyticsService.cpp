@@ -1,6 +1,7 @@
 #include "emulator/FirebaseAnalyticsService.h"
 
 #include <cctype>
+#include <chrono>
 #include <optional>
 #include <set>
 
@@ -45,12 +46,36 @@ Json message(const std::string& path, const std::string& description, const char
   return Json{{"fieldPath", path}, {"description", description}, {"validationCode", code}};
 }
 
+// The time an event is recorded at: its own, else the request's, else the time it came.
+std::int64_t eventTime(const Json& body, const Json& event, std::int64_t now) {
+  if (event.is_object()) {
+    if (auto t = event.find("timestamp_micros"); t != event.end() && t->is_number_integer()) return t->get<std::int64_t>();
+  }
+  if (auto t = body.find("timestamp_micros"); t != body.end() && t->is_number_integer()) return t->get<std::int64_t>();
+  return now;
+}
+
 }  // namespace
 
 FirebaseAnalyticsService::FirebaseAnalyticsService(std::shared_ptr<const FirebaseProject> project)
     : project_(std::move(project)) {}
 
-std::vector<Json> FirebaseAnalyticsService::validate(const Json& body) {
+void FirebaseAnalyticsService::setClock(NowMicros nowMicros) {
+  std::lock_guard lock(mutex_);
+  nowMicros_ = std::move(nowMicros);
+}
+
+std::int64_t FirebaseAnalyticsService::now() const {
+  NowMicros clock;
+  {
+    std::lock_guard lock(mutex_);
+    clock = nowMicros_;
+  }
+  if (clock) return clock();
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::vector<Json> FirebaseAnalyticsService::validate(const Json& body, std::int64_t nowMicros) {
   std::vector<Json> out;
   if (!body.is_object()) return {message("", "the body is no JSON object", "VALUE_INVALID")};
   auto instance = body.find("app_instance_id");
@@ -60,8 +85,13 @@ std::vector<Json> FirebaseAnalyticsService::validate(const Json& body) {
   if (auto id = body.find("user_id"); id != body.end() && (!id->is_string() || characters(id->get<std::string>()) > 256)) {
     out.push_back(message("user_id", "a text of at most 256 characters", "VALUE_INVALID"));
   }
-  if (auto t = body.find("timestamp_micros"); t != body.end() && !t->is_number_integer()) {
-    out.push_back(message("timestamp_micros", "an integer", "VALUE_INVALID"));
+  const std::int64_t oldest = nowMicros - kMaxBackdatingMicros;
+  if (auto t = body.find("timestamp_micros"); t != body.end()) {
+    if (!t->is_number_integer()) {
+      out.push_back(message("timestamp_micros", "an integer", "VALUE_INVALID"));
+    } else if (t->get<std::int64_t>() < oldest) {
+      out.push_back(message("timestamp_micros", "at most 72 hours back", "VALUE_OUT_OF_BOUNDS"));
+    }
   }
   if (auto props = body.find("user_properties"); props != body.end()) {
     if (!props->is_object() || props->size() > 25) {
@@ -93,6 +123,13 @@ std::vector<Json> FirebaseAnalyticsService::validate(const Json& body) {
     if (!validName(name, 40)) out.push_back(message(path + ".name", "invalid name", "NAME_INVALID"));
     if (kReservedEventNames.count(name) || anyPrefix(name, {"firebase_", "google_", "ga_"})) {
       out.push_back(message(path + ".name", "reserved name", "NAME_RESERVED"));
+    }
+    if (auto t = event.is_object() ? event.find("timestamp_micros") : event.end(); event.is_object() && t != event.end()) {
+      if (!t->is_number_integer()) {
+        out.push_back(message(path + ".timestamp_micros", "an integer", "VALUE_INVALID"));
+      } else if (t->get<std::int64_t>() < oldest) {
+        out.push_back(message(path + ".timestamp_micros", "at most 72 hours back", "VALUE_OUT_OF_BOUNDS"));
+      }
     }
     auto params = event.is_object() ? event.find("params") : event.end();
     if (!event.is_object() || params == event.end()) continue;
@@ -126,16 +163,29 @@ void FirebaseAnalyticsService::mount(Routes& routes) {
     if (auto refused = credentials(request)) return *refused;
     auto body = request.json();
     if (!body) return Response(204, "text/plain");  // dropped without a word, as the service does
-    auto found = validate(*body);
+    const std::int64_t now = this->now();
+    auto found = validate(*body, now);
+    std::vector<Json> taken;
+    if (body->is_object() && body->contains("events") && (*body)["events"].is_array()) {
+      for (const auto& event : (*body)["events"]) {
+        const std::int64_t time = eventTime(*body, event, now);
+        if (!event.is_object() || time < now - kMaxBackdatingMicros) continue;  // dropped
+        Json kept = event;
+        kept["timestamp_micros"] = time;
+        taken.push_back(std::move(kept));
+      }
+    }
     std::lock_guard lock(mutex_);
     requests_.push_back(*body);
+    events_.insert(events_.end(), taken.begin(), taken.end());
     messages_.insert(messages_.end(), found.begin(), found.end());
     return Response(204, "text/plain");
   });
-  routes.add("POST", "/ga/debug/mp/collect", [credentials](const Request& request) {
+  routes.add("POST", "/ga/debug/mp/collect", [this, credentials](const Request& request) {
     if (auto refused = credentials(request)) return *refused;
     auto body = request.json();
-    return Response::json(Json{{"validationMessages", body ? validate(*body) : std::vector<Json>{message("", "no JSON", "VALUE_INVALID")}}});
+    return Response::json(
+        Json{{"validationMessages", body ? validate(*body, now()) : std::vector<Json>{message("", "no JSON", "VALUE_INVALID")}}});
   });
 }
 
@@ -149,12 +199,8 @@ std::vector<Json> FirebaseAnalyticsService::requests() const {
 }
 
 std::vector<Json> FirebaseAnalyticsService::events() const {
-  std::vector<Json> out;
-  for (const auto& body : requests()) {
-    if (!body.contains("events") || !body["events"].is_array()) continue;
-    for (const auto& event : body["events"]) out.push_back(event);
-  }
-  return out;
+  std::lock_guard lock(mutex_);
+  return events_;
 }
 
 std::vector<Json> FirebaseAnalyticsService::validationMessages() const {
@@ -165,6 +211,7 @@ std::vector<Json> FirebaseAnalyticsService::validationMessages() const {
 void FirebaseAnalyticsService::clear() {
   std::lock_guard lock(mutex_);
   requests_.clear();
+  events_.clear();
   messages_.clear();
 }
 

@@ -1,0 +1,120 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/http/HttpClient.h"
+#include "platform/url/PercentEncoding.h"
+#include "support/EmulatorFixture.h"
+
+namespace zorvan {
+namespace {
+
+using emulator::AdjustService;
+using emulator::FirebaseAnalyticsService;
+using emulator::Json;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr std::int64_t kNow = 1'800'000'000;  // the services' clock, in seconds
+constexpr std::int64_t kHour = 3600;
+constexpr std::int64_t kMicros = 1'000'000;
+constexpr const char* kDevice = "6F9619FF-8B86-4011-B42D-00C04FC964FF";
+
+struct Answer {
+  long status = 0;
+  Json body;
+};
+
+// The outside services of analytics as their documentation has them, asked directly.
+class AnalyticsServicesTest : public testing::EmulatorFixture {
+ protected:
+  void SetUp() override {
+    EmulatorFixture::SetUp();
+    emulator_.firebaseAnalytics().setClock([] { return kNow * kMicros; });
+    emulator_.adjust().setClock([] { return kNow; });
+  }
+
+  Answer send(platform::HttpRequest request) {
+    std::promise<platform::HttpResult> done;
+    client_->send(std::move(request), [&done](platform::HttpResult result) { done.set_value(std::move(result)); });
+    auto result = done.get_future().get();
+    const auto* response = std::get_if<platform::HttpResponse>(&result);
+    if (!response) return {};
+    return {response->status, Json::parse(response->body, nullptr, false)};
+  }
+  Answer post(const std::string& path, const std::string& body, platform::HttpHeaders headers) {
+    platform::HttpRequest request;
+    request.method = "POST";
+    request.url = emulator_.baseUrl() + path;
+    request.headers = std::move(headers);
+    request.body = body;
+    return send(std::move(request));
+  }
+  Answer collect(const std::string& path, const Json& body) {
+    return post(path + "?firebase_app_id=" + platform::percentEncodeQueryComponent(emulator_.firebaseProject().appId) +
+                    "&api_secret=" + FirebaseAnalyticsService::kApiSecret,
+                body.dump(), {{"Content-Type", "application/json"}});
+  }
+  static std::string form(const std::map<std::string, std::string>& fields) {
+    std::string out;
+    for (const auto& [name, value] : fields) {
+      out += (out.empty() ? "" : "&") + name + "=" + platform::percentEncodeQueryComponent(value);
+    }
+    return out;
+  }
+  Answer adjust(const std::string& endpoint, std::map<std::string, std::string> fields,
+                std::optional<std::string> bearer = std::nullopt) {
+    fields.emplace("s2s", "1");
+    fields.emplace("app_token", AdjustService::kAppToken);
+    fields.emplace("idfv", kDevice);
+    fields.emplace("os_name", "ios");
+    platform::HttpHeaders headers{{"Content-Type", "application/x-www-form-urlencoded"}};
+    if (bearer) headers.emplace_back("Authorization", "Bearer " + *bearer);
+    return post("/adjust/s2s/" + endpoint, form(fields), headers);
+  }
+  Answer session(std::int64_t at, std::optional<std::string> bearer = std::nullopt) {
+    return adjust("session", {{"created_at_unix", std::to_string(at)}}, std::move(bearer));
+  }
+  Answer event(std::optional<std::string> bearer = std::nullopt) {
+    return adjust("event", {{"event_token", "lvl001"}}, std::move(bearer));
+  }
+};
+
+TEST_F(AnalyticsServicesTest, MeasurementRecordsEachEventAtItsOwnTimeAndDropsWhatIsBackDatedBeyond72Hours) {
+  const std::int64_t now = kNow * kMicros;
+  const Json body{{"app_instance_id", std::string(32, 'a')},
+                  {"timestamp_micros", now - 5 * kHour * kMicros},
+                  {"events", Json::array({
+                                 Json{{"name", "own_time"}, {"timestamp_micros", now - 71 * kHour * kMicros}},
+                                 Json{{"name", "too_old"}, {"timestamp_micros", now - 73 * kHour * kMicros}},
+                                 Json{{"name", "request_time"}},
+                             })}};
+  // The service answers 2xx to whatever arrives; what it drops it drops without a word.
+  EXPECT_EQ(collect("/ga/mp/collect", body).status, 204);
+  const auto events = emulator_.firebaseAnalytics().events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["name"], "own_time");
+  EXPECT_EQ(events[0]["timestamp_micros"], now - 71 * kHour * kMicros);
+  EXPECT_EQ(events[1]["name"], "request_time");
+  EXPECT_EQ(events[1]["timestamp_micros"], now - 5 * kHour * kMicros);
+
+  // Without any time an event is recorded when it came.
+  emulator_.firebaseAnalytics().clear();
+  collect("/ga/mp/collect", Json{{"app_instance_id", std::string(32, 'a')}, {"events", Json::array({{{"name", "now"}}})}});
+  ASSERT_EQ(emulator_.firebaseAnalytics().events().size(), 1u);
+  EXPECT_EQ(emulator_.firebaseAnalytics().events()[0]["timestamp_micros"], now);
+
+  // The validating twin says why.
+  const auto answer = collect("/ga/debug/mp/collect", body);
+  ASSERT_EQ(answer.status, 200);
+  ASSERT_EQ(answer.body["validationMessages"].size(), 1u);
+  EXPECT_EQ(answer.body["validationMessages"][0]["fieldPath"], "events[1].timestamp_micros");
+  EXPECT_EQ(answer.body["validationMessages"][0]["validationCode"], "VALUE_OUT_OF_BOUNDS");
+}
+
+}  // namespace
+}  // namespace zorvan
