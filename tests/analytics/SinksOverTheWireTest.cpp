@@ -118,6 +118,9 @@ TEST_F(SinksOverTheWireTest, AConfirmedPurchaseBecomesARevenueEventForAdjust) {
   const Value params = firebaseEvent("sdk_purchase")["params"];
   for (const auto& [key, value] : expected.items()) EXPECT_EQ(params[key], value) << key;
   EXPECT_EQ(tiktokEvent("sdk_purchase")["properties"]["af_revenue"], "4.99");
+  // TikTok optimises on its standard properties: they go beside the library's own.
+  EXPECT_EQ(tiktokEvent("sdk_purchase")["properties"]["value"], 4.99);
+  EXPECT_EQ(tiktokEvent("sdk_purchase")["properties"]["currency"], "EUR");
   EXPECT_EQ(monitoredEvent("sdk_purchase")["af_order_id"], "777");
   expectNoValidationFindings();
 }

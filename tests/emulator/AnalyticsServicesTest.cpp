@@ -116,5 +116,35 @@ TEST_F(AnalyticsServicesTest, MeasurementRecordsEachEventAtItsOwnTimeAndDropsWha
   EXPECT_EQ(answer.body["validationMessages"][0]["validationCode"], "VALUE_OUT_OF_BOUNDS");
 }
 
+TEST_F(AnalyticsServicesTest, TiktokTakesTheStandardPurchasePropertiesOnlyInTheirTypes) {
+  auto track = [&](const Json& properties) {
+    const Json body{{"event_source", "app"},
+                    {"event_source_id", emulator::TiktokService::kTiktokAppId},
+                    {"data", Json::array({Json{{"event", "sdk_purchase"},
+                                               {"event_time", kNow},
+                                               {"app", {{"app_id", emulator::TiktokService::kAppId}}},
+                                               {"properties", properties}}})}};
+    return post("/tiktok/open_api/v1.3/event/track/", body.dump(),
+                {{"Access-Token", emulator::TiktokService::kAccessToken}, {"Content-Type", "application/json"}});
+  };
+  const struct {
+    Json properties;
+    std::int64_t code;
+  } cases[] = {
+      {{{"value", 4.99}, {"currency", "EUR"}}, 0},
+      {{{"af_revenue", "4.99"}}, 0},
+      {{{"value", "4.99"}, {"currency", "EUR"}}, 40002},
+      {{{"value", 4.99}, {"currency", "eur"}}, 40002},
+      {{{"value", 4.99}, {"currency", "EURO"}}, 40002},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.properties.dump());
+    const auto answer = track(c.properties);
+    EXPECT_EQ(answer.status, 200);  // refusals come inside a 200
+    EXPECT_EQ(answer.body.value("code", std::int64_t{-1}), c.code);
+  }
+  EXPECT_EQ(emulator_.tiktok().events().size(), 2u);
+}
+
 }  // namespace
 }  // namespace zorvan

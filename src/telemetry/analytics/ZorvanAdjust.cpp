@@ -1,10 +1,10 @@
 #include "telemetry/analytics/ZorvanAdjust.h"
 
-#include <charconv>
 #include <cstdlib>
 
 #include "core/device/Device.h"
 #include "core/settings/ServiceAddresses.h"
+#include "telemetry/analytics/PurchaseAmount.h"
 #include "telemetry/analytics/ReceiptFilter.h"
 
 namespace zorvan {
@@ -13,19 +13,6 @@ namespace {
 
 constexpr const char* kPurchaseEvent = "sdk_purchase";
 constexpr std::size_t kMaxMapBytes = 64 * 1024;
-
-// The whole text as a decimal number, nothing before or after it; 0 otherwise.
-double decimal(const std::string& text) {
-  double value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() ? value : 0.0;
-}
-
-std::string trimmedBlanks(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 std::optional<std::string> numberText(const Value& value) {
   if (value.is_number_integer()) return value.dump();
@@ -140,17 +127,7 @@ ZorvanAdjustProtocol::Event ZorvanAdjust::setupEvent(const std::optional<Value>&
 ZorvanAdjustProtocol::Event ZorvanAdjust::setupPurchaseEvent(const std::optional<Value>& values, Event event) {
   if (!event) return nullptr;
   const Value& v = values && values->is_object() ? *values : Value::object();
-  double revenue = 0;
-  if (auto it = v.find("af_revenue"); it != v.end()) {
-    if (it->is_string()) {
-      revenue = decimal(it->get<std::string>());
-    } else if (it->is_number()) {
-      revenue = it->get<double>();
-    }
-  }
-  std::string currency = "USD";
-  if (auto it = v.find("af_currency"); it != v.end() && it->is_string()) currency = trimmedBlanks(it->get<std::string>());
-  event->setRevenue(revenue, currency);
+  event->setRevenue(purchaseRevenue(v).value_or(0.0), purchaseCurrency(v).value_or("USD"));
   if (auto it = v.find("af_order_id"); it != v.end()) {
     if (it->is_string() && !it->get_ref<const std::string&>().empty()) {
       event->setTransactionId(it->get<std::string>());

@@ -3,9 +3,14 @@
 #include "core/device/Device.h"
 #include "core/settings/ServiceAddresses.h"
 #include "platform/tiktok/TiktokClient.h"
+#include "telemetry/analytics/PurchaseAmount.h"
 #include "telemetry/analytics/ReceiptFilter.h"
 
 namespace zorvan {
+
+namespace {
+constexpr const char* kPurchaseEvent = "sdk_purchase";
+}  // namespace
 
 ZorvanTiktok::ZorvanTiktok(std::shared_ptr<ZorvanJsonConfigProtocol> config, std::shared_ptr<ZorvanLoggerProtocol> logger)
     : config_(std::move(config)), logger_(std::move(logger)) {}
@@ -37,7 +42,14 @@ void ZorvanTiktok::initialize() {
 void ZorvanTiktok::trackEvent(const std::string& name, const std::optional<Value>& values) {
   if (!config_->getBool("ZorvanTiktokEnabled")) return;
   auto client = this->client();
-  if (client) client->trackEvent(name, values ? withoutReceipt(*values) : Value::object());
+  if (!client) return;
+  Value properties = values ? withoutReceipt(*values) : Value::object();
+  if (name == kPurchaseEvent) {
+    // The service optimises on its standard purchase properties only; they go beside the library's.
+    if (auto revenue = purchaseRevenue(properties)) properties["value"] = *revenue;
+    if (auto currency = purchaseCurrency(properties); currency && !currency->empty()) properties["currency"] = *currency;
+  }
+  client->trackEvent(name, properties);
 }
 
 void ZorvanTiktok::setUserGameId(std::int64_t userGameId) {

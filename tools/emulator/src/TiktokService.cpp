@@ -1,5 +1,7 @@
 #include "emulator/TiktokService.h"
 
+#include <algorithm>
+
 #include "JsonFields.h"
 #include "RandomToken.h"
 
@@ -8,6 +10,23 @@ namespace {
 
 Response envelope(std::int64_t code, const std::string& message) {
   return Response::json(Json{{"code", code}, {"message", message}, {"request_id", randomToken(20)}, {"data", Json::object()}});
+}
+
+// The standard properties have their types: "value" a number, "currency" an ISO 4217 code.
+std::optional<std::string> propertiesProblem(const Json& item) {
+  auto properties = item.find("properties");
+  if (properties == item.end()) return std::nullopt;
+  if (!properties->is_object()) return "properties must be an object";
+  if (auto value = properties->find("value"); value != properties->end() && !value->is_number()) {
+    return "properties.value must be a number";
+  }
+  if (auto currency = properties->find("currency"); currency != properties->end()) {
+    const bool code = currency->is_string() && currency->get_ref<const std::string&>().size() == 3 &&
+                      std::all_of(currency->get_ref<const std::string&>().begin(),
+                                  currency->get_ref<const std::string&>().end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    if (!code) return "properties.currency must be an ISO 4217 code";
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -32,6 +51,7 @@ void TiktokService::mount(Routes& routes) {
       }
       auto app = item.find("app");
       if (app == item.end() || !app->is_object() || !textField(*app, "app_id")) return envelope(40002, "app.app_id is required");
+      if (auto refusal = propertiesProblem(item)) return envelope(40002, *refusal);
     }
     std::lock_guard lock(mutex_);
     ++requests_;

@@ -12,7 +12,8 @@ namespace zorvan::emulator {
 
 // TikTok's Events API for one app ("<base>/tiktok/open_api/v1.3/event/track/"): the access token in
 // the Access-Token header, event_source "app" with the TikTok app id, and per event a name, an
-// integer time in seconds and app.app_id. Refusals come as a non-zero "code" in an HTTP 200 answer,
+// integer time in seconds and app.app_id; the standard properties "value" (a number) and
+// "currency" (an ISO 4217 code) in their types. Refusals come as a non-zero "code" in an HTTP 200 answer,
 // as the service gives them. Keeps every event it took, each with the request's event_source_id.
 class TiktokService final : public Service {
  public:
