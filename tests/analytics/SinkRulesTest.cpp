@@ -175,8 +175,8 @@ TEST_F(SinkRulesTest, PurchaseRevenueCurrencyAndTransactionIdFollowTheirRules) {
   EXPECT_EQ(adjustSink()->setupEvent(Value::object(), "unmapped"), nullptr);
 }
 
-TEST_F(SinkRulesTest, AdjustEventsBeforeTheSessionWaitForIt) {
-  emulator_.setFault("/adjust/app/session", [] {
+TEST_F(SinkRulesTest, EventsOfADeviceTheServiceNeverKnewWaitForItsFirstSession) {
+  emulator_.setFault("/adjust/s2s/session", [] {
     auto fault = emulator::Fault::answer(500, R"({"error":"Internal error"})");
     fault.times = 1;
     return fault;
@@ -184,17 +184,20 @@ TEST_F(SinkRulesTest, AdjustEventsBeforeTheSessionWaitForIt) {
   adjustSink()->initialize(nullptr);
   adjustSink()->trackEvent("level-up", Value{{"n", 1}});
   ASSERT_TRUE(adjustSink()->client()->waitIdle(std::chrono::seconds(20)));
-  // The first session failed: the event that waited for it is dropped and said to have failed.
-  EXPECT_TRUE(log_->contains("Adjust session not tracked (status 500: Internal error), 1 waiting events dropped"));
-  EXPECT_TRUE(log_->contains("adjust level-up tracking failed"));
+  // The first session failed: the service would refuse the event of an unknown device, so it waits.
+  EXPECT_TRUE(log_->contains("Zorvan error: Adjust session not tracked (status 500: Internal error); 1 events wait for "
+                             "the next session"));
   EXPECT_THAT(adjustTokens(), IsEmpty());
 
-  // The next event tries a session again and goes out after it.
+  // The next event tries a session again; both go out after it, in order, with the device id.
   adjustSink()->trackEvent("level-up", Value{{"n", 2}});
   ASSERT_TRUE(adjustSink()->client()->waitIdle(std::chrono::seconds(20)));
-  EXPECT_THAT(adjustTokens(), ElementsAre("lvl001"));
-  EXPECT_EQ(adjustEvent("lvl001")["partner_params"]["n"], "2");
-  EXPECT_TRUE(adjustSink()->getAdid().has_value());
+  ASSERT_THAT(adjustTokens(), ElementsAre("lvl001", "lvl001"));
+  const auto events = emulator_.adjust().events();
+  EXPECT_EQ(events[0]["partner_params"]["n"], "1");
+  EXPECT_EQ(events[1]["partner_params"]["n"], "2");
+  EXPECT_EQ(events[0]["adid"], adjustSink()->getAdid().value_or("none"));
+  EXPECT_FALSE(log_->contains("adjust level-up tracking failed"));
 }
 
 TEST_F(SinkRulesTest, TheAttributionArrivesAfterTheServiceAsksToWaitAndReachesTheGameOnce) {

@@ -60,6 +60,7 @@ TEST_F(SinksOverTheWireTest, OneEventReachesEverySinkInTheFormItsApiExpects) {
 
   // Adjust: the mapped token, the device known by its session, the values as partner parameters.
   ASSERT_EQ(emulator_.adjust().sessions().size(), 1u);
+  EXPECT_EQ(emulator_.adjust().sessions()[0]["session_count"], "1");
   const Value adjust = adjustEvent(kLevelToken);
   EXPECT_EQ(adjust["s2s"], "1");
   EXPECT_EQ(adjust["app_token"], emulator::AdjustService::kAppToken);

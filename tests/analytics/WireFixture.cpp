@@ -40,6 +40,7 @@ void WireFixture::SetUp() {
   AnalyticsFixture::SetUp();
   // The services judge times on the library's clock.
   emulator_.firebaseAnalytics().setClock([clock = clock_] { return std::llround(clock->secondsSince1970() * 1e6); });
+  emulator_.adjust().setClock([clock = clock_] { return static_cast<std::int64_t>(std::floor(clock->secondsSince1970())); });
   auto options = platform::firebaseOptionsFromDictionary(emulator_.firebaseProject().googleServiceInfo());
   ASSERT_TRUE(options);
   platform::configureFirebaseApp(*options);

@@ -116,6 +116,68 @@ TEST_F(AnalyticsServicesTest, MeasurementRecordsEachEventAtItsOwnTimeAndDropsWha
   EXPECT_EQ(answer.body["validationMessages"][0]["validationCode"], "VALUE_OUT_OF_BOUNDS");
 }
 
+TEST_F(AnalyticsServicesTest, AdjustTakesADevicesSessionOnlyThirtyMinutesAfterItsLastOne) {
+  // No session, no device: its events are refused.
+  EXPECT_EQ(event().status, 404);
+  EXPECT_EQ(event().body["error"], "Event request failed (Device not found)");
+
+  const auto first = session(kNow);
+  ASSERT_EQ(first.status, 200);
+  EXPECT_EQ(first.body["message"], "Install tracked");
+  const std::string adid = first.body["adid"];
+  EXPECT_EQ(event().status, 200);
+
+  const auto early = session(kNow + 30 * 60 - 1);
+  EXPECT_EQ(early.status, 400);
+  EXPECT_THAT(early.body["error"].get<std::string>(),
+              HasSubstr("Session failed (Ignoring too frequent session. Last session: 2027-01-15T08:00:00.000Z+0000, "
+                        "this session: 2027-01-15T08:29:59.000Z+0000, interval: 29m59s, min interval: 30m0s)"));
+  // A refused session does not move the device's last one.
+  const auto due = session(kNow + 30 * 60);
+  ASSERT_EQ(due.status, 200);
+  EXPECT_EQ(due.body["message"], "Session tracked");
+  EXPECT_EQ(due.body["adid"], adid);
+  // Without a time of its own a session is at the time it came.
+  EXPECT_EQ(adjust("session", {}).status, 400);
+
+  EXPECT_EQ(emulator_.adjust().sessions().size(), 2u);
+  EXPECT_EQ(emulator_.adjust().refusedSessions(), 2);
+}
+
+TEST_F(AnalyticsServicesTest, AdjustWithS2SSecurityOnRefusesSessionsAndEventsWithoutTheAppsToken) {
+  ASSERT_EQ(session(kNow).status, 200);  // before the security was switched on
+  emulator_.adjust().setS2SSecurity("s2s-token-1");
+  struct Case {
+    const char* name;
+    std::optional<std::string> bearer;
+    long status;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {"none", std::nullopt, 202, "Missing authentication token"},
+      {"wrong", "s2s-token-2", 202, "Wrong authentication token"},
+      {"right", "s2s-token-1", 200, std::nullopt},
+  };
+  std::int64_t at = kNow;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    at += kHour;
+    for (const auto& answer : {session(at, c.bearer), event(c.bearer)}) {
+      EXPECT_EQ(answer.status, c.status);
+      if (c.error) {
+        EXPECT_EQ(answer.body, (Json{{"error", *c.error}}));
+      } else {
+        EXPECT_FALSE(answer.body.contains("error")) << answer.body.dump();
+      }
+    }
+  }
+  EXPECT_EQ(emulator_.adjust().sessions().size(), 2u);
+  EXPECT_EQ(emulator_.adjust().events().size(), 1u);
+
+  emulator_.adjust().setS2SSecurity(std::nullopt);
+  EXPECT_EQ(event().status, 200);
+}
+
 TEST_F(AnalyticsServicesTest, TiktokTakesTheStandardPurchasePropertiesOnlyInTheirTypes) {
   auto track = [&](const Json& properties) {
     const Json body{{"event_source", "app"},

@@ -33,8 +33,8 @@ struct ServiceAddresses {
   std::string firebaseRemoteConfig; // Remote Config: "v1/projects/<project>/namespaces/firebase:fetch"
   std::string firebaseAuth;         // Identity Toolkit: "v1/accounts:signUp"
   std::string firebaseSecureToken;  // Secure Token: "v1/token"
-  std::string adjust;               // Adjust server-to-server events: "event"
-  std::string adjustApp;            // Adjust sessions and attribution: "session", "attribution"
+  std::string adjust;               // Adjust server-to-server events and sessions: "event", "session"
+  std::string adjustApp;            // Adjust attribution: "attribution"
   std::string tiktok;               // TikTok Events API: "open_api/v1.3/event/track/"
   std::string crashReports;         // crash ingestion service: "api/reports" is appended
   // The Realtime Database's address in place of the GoogleService-Info.plist's DATABASE_URL;

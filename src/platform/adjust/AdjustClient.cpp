@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 
 #include "platform/log/LogSink.h"
@@ -21,9 +22,7 @@ std::string decimalText(double value) {
   return error == std::errc() ? std::string(buffer.data(), end) : std::string("0");
 }
 
-std::string unixSeconds() {
-  return std::to_string(static_cast<std::int64_t>(std::floor(clock()->secondsSince1970())));
-}
+std::int64_t wholeSeconds(double secondsSince1970) { return static_cast<std::int64_t>(std::floor(secondsSince1970)); }
 
 std::optional<std::string> text(const Value& object, const char* key) {
   if (!object.is_object()) return std::nullopt;
@@ -47,6 +46,21 @@ std::string failureText(const HttpResult& result, const std::optional<Value>& bo
   return "status " + std::to_string(status) + (error ? ": " + *error : "");
 }
 
+// The service answers some refusals with a 2xx status (a missing S2S token, for one): only a 2xx
+// without an error is a success.
+bool succeeded(const std::optional<Value>& body, long status) {
+  return status >= 200 && status < 300 && !(body && body->contains("error"));
+}
+
+// The refusal of a session inside the interval after the device's last one: the device is known.
+bool tooFrequent(const std::optional<Value>& body) {
+  auto error = body ? text(*body, "error") : std::nullopt;
+  if (!error) return false;
+  std::string lower = *error;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  return lower.find("too frequent session") != std::string::npos;
+}
+
 }  // namespace
 
 std::optional<AdjustConfig> AdjustConfig::make(const std::string& appToken, const std::string& environment) {
@@ -61,12 +75,24 @@ std::optional<AdjustConfig> AdjustConfig::make(const std::string& appToken, cons
 }
 
 AdjustClient::AdjustClient(std::string eventsBaseUrl, std::string appBaseUrl, std::optional<std::string> deviceId,
-                           std::shared_ptr<HttpClient> http)
+                           std::shared_ptr<HttpClient> http, std::shared_ptr<UserDefaults> defaults)
     : eventsBaseUrl_(std::move(eventsBaseUrl)),
       appBaseUrl_(std::move(appBaseUrl)),
       deviceId_(std::move(deviceId)),
       http_(std::move(http)),
-      waits_("zorvan.adjust") {}
+      waits_("zorvan.adjust"),
+      defaults_(std::move(defaults)) {}
+
+std::shared_ptr<UserDefaults> AdjustClient::defaults() {
+  {
+    std::lock_guard lock(mutex_);
+    if (defaults_) return defaults_;
+  }
+  auto standard = standardUserDefaults();
+  std::lock_guard lock(mutex_);
+  if (!defaults_) defaults_ = std::move(standard);
+  return defaults_;
+}
 
 AdjustClient::~AdjustClient() {
   {
@@ -116,7 +142,7 @@ std::optional<std::string> AdjustClient::adid() const {
   return adid_;
 }
 
-std::vector<std::pair<std::string, std::string>> AdjustClient::deviceFields() const {
+std::vector<std::pair<std::string, std::string>> AdjustClient::deviceFields(double at) const {
   std::vector<std::pair<std::string, std::string>> fields{{"s2s", "1"}};
   std::lock_guard lock(mutex_);
   if (config_) {
@@ -126,8 +152,14 @@ std::vector<std::pair<std::string, std::string>> AdjustClient::deviceFields() co
   if (deviceId_) fields.emplace_back("idfv", *deviceId_);
   if (adid_) fields.emplace_back("adid", *adid_);
   fields.emplace_back("os_name", "ios");
-  fields.emplace_back("created_at_unix", unixSeconds());
+  fields.emplace_back("created_at_unix", std::to_string(wholeSeconds(at)));
   return fields;
+}
+
+std::vector<std::pair<std::string, std::string>> AdjustClient::s2sHeaders(const AdjustConfig& config) {
+  std::vector<std::pair<std::string, std::string>> headers{{"Content-Type", "application/x-www-form-urlencoded"}};
+  if (config.s2sToken) headers.emplace_back("Authorization", "Bearer " + *config.s2sToken);
+  return headers;
 }
 
 HttpRequest AdjustClient::formRequest(const std::string& url,
@@ -140,7 +172,10 @@ HttpRequest AdjustClient::formRequest(const std::string& url,
   HttpRequest request;
   request.method = "POST";
   request.url = url;
-  request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+  {
+    std::lock_guard lock(mutex_);
+    if (config_) request.headers = s2sHeaders(*config_);
+  }
   request.body = std::move(form);
   return request;
 }
@@ -153,11 +188,11 @@ void AdjustClient::start(const std::optional<AdjustConfig>& config) {
   }
   auto events = std::make_shared<BatchPoster>(
       BatchPoster::Options{"Adjust", 1, kMaxWaiting},
-      [url = eventsBaseUrl_ + "event"](const BatchPoster::Items& items) {
+      [url = eventsBaseUrl_ + "event", headers = s2sHeaders(*config)](const BatchPoster::Items& items) {
         HttpRequest request;
         request.method = "POST";
         request.url = url;
-        request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+        request.headers = headers;
         request.body = items.front()["form"].get<std::string>();
         return request;
       },
@@ -170,61 +205,138 @@ void AdjustClient::start(const std::optional<AdjustConfig>& config) {
     if (config_) return;  // started once
     config_ = config;
     events_ = std::move(events);
+    session_ = Session::pending;  // events wait until the stored state is read
   }
-  startSession();
-}
-
-void AdjustClient::startSession() {
-  {
-    std::lock_guard lock(mutex_);
-    if (session_ == Session::pending || session_ == Session::tracked) return;
-    session_ = Session::pending;
-  }
+  // What earlier launches kept is read off the caller's thread.
   begin();
-  auto client = http_ ? http_ : httpClient();
-  client->send(formRequest(appBaseUrl_ + "session", deviceFields()), [weakSelf = weak_from_this()](HttpResult result) {
+  waits_.post([weakSelf = weak_from_this()] {
     if (auto self = weakSelf.lock()) {
-      self->sessionFinished(result);
+      self->resume();
       self->end();
     }
   });
 }
 
-void AdjustClient::sessionFinished(const HttpResult& result) {
-  long status = 0;
-  auto body = jsonBody(result, &status);
-  auto adid = body ? text(*body, "adid") : std::nullopt;
-  std::vector<Value> waiting;
-  std::shared_ptr<BatchPoster> events;
-  const bool tracked = status >= 200 && status < 300 && adid;
+void AdjustClient::resume() {
+  auto store = defaults();
+  const auto adid = store->object(kAdidKey);
+  const auto count = store->object(kSessionCountKey);
+  const auto last = store->object(kLastSessionTimeKey);
+  const double now = clock()->secondsSince1970();
+  bool due = true;
   {
     std::lock_guard lock(mutex_);
-    session_ = tracked ? Session::tracked : Session::failed;
-    if (tracked) adid_ = adid;
-    waiting.swap(waiting_);
-    events = events_;
-  }
-  if (!tracked) {
-    logSink()->write(LogLevel::error, "Zorvan error: Adjust session not tracked (" + failureText(result, body, status) +
-                                          ")" + (waiting.empty() ? "" : ", " + std::to_string(waiting.size()) +
-                                                                            " waiting events dropped"));
-    auto game = delegate();
-    for (const auto& item : waiting) {
-      if (game) game->adjustEventTrackingFailed(item["event_token"].get<std::string>());
+    if (adid && adid->is_string() && !adid->get_ref<const std::string&>().empty()) {
+      adid_ = adid->get<std::string>();
+      deviceKnown_ = true;
     }
+    if (count && count->is_number_integer()) sessionCount_ = std::max<std::int64_t>(count->get<std::int64_t>(), 0);
+    if (deviceKnown_ && last && last->is_number()) {
+      const double since = now - last->get<double>();
+      // A clock set back since then says nothing: the session goes.
+      due = since < 0 || since >= std::chrono::duration<double>(kSessionInterval).count();
+    }
+    if (!due) session_ = Session::tracked;
+  }
+  if (due) {
+    sendSession();
     return;
   }
+  releaseWaiting();
+  askAttribution(0);
+}
+
+void AdjustClient::startSession() {
+  {
+    std::lock_guard lock(mutex_);
+    if (session_ != Session::failed) return;
+    session_ = Session::pending;
+  }
+  sendSession();
+}
+
+void AdjustClient::sendSession() {
+  const double sentAt = clock()->secondsSince1970();
+  std::int64_t count = 0;
+  {
+    std::lock_guard lock(mutex_);
+    count = sessionCount_ + 1;
+  }
+  auto fields = deviceFields(sentAt);
+  fields.emplace_back("session_count", std::to_string(count));
+  begin();
+  auto client = http_ ? http_ : httpClient();
+  client->send(formRequest(eventsBaseUrl_ + "session", fields),
+               [weakSelf = weak_from_this(), sentAt, count](HttpResult result) {
+                 if (auto self = weakSelf.lock()) {
+                   self->sessionFinished(result, sentAt, count);
+                   self->end();
+                 }
+               });
+}
+
+void AdjustClient::sessionFinished(const HttpResult& result, double sentAt, std::int64_t count) {
+  long status = 0;
+  auto body = jsonBody(result, &status);
+  const auto adid = succeeded(body, status) && body ? text(*body, "adid") : std::nullopt;
+  const bool tracked = adid.has_value();
+  const bool refusedAsTooFrequent = !tracked && tooFrequent(body);
+  bool known = false;
+  std::size_t waiting = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (tracked) {
+      adid_ = adid;
+      sessionCount_ = count;
+    }
+    deviceKnown_ = deviceKnown_ || tracked || refusedAsTooFrequent;
+    known = deviceKnown_;
+    session_ = known ? Session::tracked : Session::failed;
+    waiting = waiting_.size();
+  }
+  if (tracked) {
+    auto store = defaults();
+    store->set(kAdidKey, *adid);
+    store->set(kSessionCountKey, count);
+    store->set(kLastSessionTimeKey, wholeSeconds(sentAt));
+  } else {
+    std::string line = "Zorvan error: Adjust session not tracked (" + failureText(result, body, status) + ")";
+    if (known) {
+      line += refusedAsTooFrequent ? "; the device's last session is recent: its events go without a new one"
+                                   : "; the device is known: its events go";
+    } else if (waiting > 0) {
+      line += "; " + std::to_string(waiting) + " events wait for the next session";
+    }
+    logSink()->write(LogLevel::error, line);
+  }
+  if (!known) return;
+  releaseWaiting();
+  askAttribution(0);
+}
+
+void AdjustClient::releaseWaiting() {
+  std::vector<Value> waiting;
+  std::shared_ptr<BatchPoster> events;
+  std::optional<std::string> adid;
+  {
+    std::lock_guard lock(mutex_);
+    waiting.swap(waiting_);
+    events = events_;
+    adid = adid_;
+  }
+  if (!events) return;
   for (auto& item : waiting) {
-    // The device id is known now.
-    item["form"] = item["form"].get<std::string>() + "&adid=" + percentEncodeQueryComponent(*adid);
+    // Made before the device id was known.
+    if (adid && !item.value("with_adid", false)) {
+      item["form"] = item["form"].get<std::string>() + "&adid=" + percentEncodeQueryComponent(*adid);
+    }
     events->post(std::move(item));
   }
-  askAttribution(0);
 }
 
 void AdjustClient::askAttribution(std::size_t asked) {
   std::string query;
-  for (const auto& [name, value] : deviceFields()) {
+  for (const auto& [name, value] : deviceFields(clock()->secondsSince1970())) {
     if (name == "s2s") continue;
     query += query.empty() ? '?' : '&';
     query += percentEncodeQueryComponent(name);
@@ -249,6 +361,16 @@ void AdjustClient::attributionFinished(const HttpResult& result, std::size_t ask
   if (!body || status < 200 || status >= 300) {
     logSink()->write(LogLevel::error, "Zorvan error: Adjust attribution not read (" + failureText(result, body, status) + ")");
     return;
+  }
+  if (auto adid = text(*body, "adid")) {
+    // A device whose session answer never came learns its id here.
+    bool learnt = false;
+    {
+      std::lock_guard lock(mutex_);
+      learnt = !adid_;
+      if (learnt) adid_ = adid;
+    }
+    if (learnt) defaults()->set(kAdidKey, *adid);
   }
   auto it = body->find("attribution");
   if (it != body->end() && it->is_object()) {
@@ -283,7 +405,8 @@ void AdjustClient::attributionFinished(const HttpResult& result, std::size_t ask
 }
 
 void AdjustClient::trackEvent(const AdjustEvent& event) {
-  std::vector<std::pair<std::string, std::string>> fields = deviceFields();
+  std::vector<std::pair<std::string, std::string>> fields = deviceFields(clock()->secondsSince1970());
+  const bool withAdid = std::any_of(fields.begin(), fields.end(), [](const auto& field) { return field.first == "adid"; });
   fields.emplace_back("event_token", event.eventToken());
   if (event.revenue() && *event.revenue() >= kMinRevenue) {
     fields.emplace_back("revenue", decimalText(*event.revenue()));
@@ -295,7 +418,7 @@ void AdjustClient::trackEvent(const AdjustEvent& event) {
     for (const auto& [key, value] : event.partnerParameters()) partner[key] = value;
     fields.emplace_back("partner_params", partner.dump(-1, ' ', false, Value::error_handler_t::replace));
   }
-  Value item{{"event_token", event.eventToken()}, {"form", formRequest("", fields).body.value_or("")}};
+  Value item{{"event_token", event.eventToken()}, {"form", formRequest("", fields).body.value_or("")}, {"with_adid", withAdid}};
   std::shared_ptr<BatchPoster> events;
   bool needSession = false;
   {
@@ -304,7 +427,7 @@ void AdjustClient::trackEvent(const AdjustEvent& event) {
     if (session_ != Session::tracked) {
       if (waiting_.size() >= kMaxWaiting) waiting_.erase(waiting_.begin());
       waiting_.push_back(std::move(item));
-      needSession = session_ != Session::pending;
+      needSession = session_ == Session::failed;
     } else {
       events = events_;
     }
@@ -318,7 +441,7 @@ void AdjustClient::eventFinished(const Value& item, const HttpResult& result) {
   auto body = jsonBody(result, &status);
   auto game = delegate();
   const std::string token = item["event_token"].get<std::string>();
-  if (status >= 200 && status < 300) {
+  if (succeeded(body, status)) {
     if (game) game->adjustEventTrackingSucceeded(token);
     return;
   }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "platform/adjust/AdjustEvent.h"
 #include "platform/http/BatchPoster.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/http/HttpClient.h"
 #include "platform/runtime/Executor.h"
 
@@ -45,41 +47,64 @@ struct AdjustConfig {
   std::string environment;
   int logLevel = 0;
   std::weak_ptr<AdjustClientDelegate> delegate;
+  // The app's S2S token, sent as "Authorization: Bearer <token>" when the app has S2S Security on.
+  // A secret: never logged.
+  std::optional<std::string> s2sToken;
 
   // None when the token is not the service's 12 letters and digits or the environment is unknown.
   static std::optional<AdjustConfig> make(const std::string& appToken, const std::string& environment);
 };
 
-// A small Adjust client over the server-to-server API: a session for this device (which gives the
-// Adjust device id), then the installation's attribution (asked again after the wait the service
-// names, a few times at most), and the events, one request each, in order, after the session.
-// An event that arrives while no session is known waits for the next attempt; when that fails too
-// it is dropped and reported failed. The device is named by its identifier for vendor.
+// A small Adjust client over the server-to-server API. The service groups a device's sessions: it
+// takes a new one only 30 minutes after the last, so the Adjust device id, the session count and
+// the last session's time are kept in user defaults, and a start sends a session only once that
+// interval has passed. Then the installation's attribution is asked (again after the wait the
+// service names, a few times at most), and the events go, one request each, in order. Events wait
+// only while a session is out, and for a device the service has never known (its first session
+// failed: the next event tries again); a device it knows gets its events whether or not a session
+// was taken in this run, also when it refuses one as too frequent. The device is named by its
+// identifier for vendor.
 class AdjustClient : public std::enable_shared_from_this<AdjustClient> {
  public:
   static constexpr std::size_t kMaxAttributionAsks = 5;
   static constexpr std::chrono::seconds kMaxAskIn{60};
   static constexpr std::size_t kMaxWaiting = 1000;
+  static constexpr std::chrono::seconds kSessionInterval{30 * 60};
+  // User-defaults keys of what is kept across launches.
+  static constexpr const char* kAdidKey = "adjust_adid";
+  static constexpr const char* kSessionCountKey = "adjust_session_count";
+  static constexpr const char* kLastSessionTimeKey = "adjust_last_session_time";
 
-  // eventsBaseUrl serves "event"; appBaseUrl serves "session" and "attribution"; both end with "/".
+  // eventsBaseUrl serves "event" and "session"; appBaseUrl serves "attribution"; both end with "/".
+  // Without defaults the application's standard user defaults are used.
   AdjustClient(std::string eventsBaseUrl, std::string appBaseUrl, std::optional<std::string> deviceId,
-               std::shared_ptr<HttpClient> http = nullptr);
+               std::shared_ptr<HttpClient> http = nullptr, std::shared_ptr<UserDefaults> defaults = nullptr);
   ~AdjustClient();
 
   // Starts with the configuration (none: the client stays off and events are dropped).
   void start(const std::optional<AdjustConfig>& config);
   void trackEvent(const AdjustEvent& event);
-  // The Adjust device id once a session answered; none before.
+  // The Adjust device id: the stored one, or the one a session or the attribution answered.
   std::optional<std::string> adid() const;
   // Waits until no session, attribution or event request is waiting or out.
   bool waitIdle(std::chrono::milliseconds timeout);
 
  private:
+  // none: not started; pending: the stored state is being read or a session is out; tracked:
+  // events go; failed: the device has never been known and its session failed.
   enum class Session { none, pending, tracked, failed };
 
-  std::vector<std::pair<std::string, std::string>> deviceFields() const;
+  // The fields that name the app and the device in every request, made at that time.
+  std::vector<std::pair<std::string, std::string>> deviceFields(double at) const;
+  static std::vector<std::pair<std::string, std::string>> s2sHeaders(const AdjustConfig& config);
+  std::shared_ptr<UserDefaults> defaults();
+  // On the client's own thread: reads what earlier launches kept and sends a session when due.
+  void resume();
   void startSession();
-  void sessionFinished(const HttpResult& result);
+  void sendSession();
+  void sessionFinished(const HttpResult& result, double sentAt, std::int64_t count);
+  // The session phase is over for now: waiting events go (with the device id when known).
+  void releaseWaiting();
   void askAttribution(std::size_t asked);
   void attributionFinished(const HttpResult& result, std::size_t asked);
   void eventFinished(const Value& item, const HttpResult& result);
@@ -93,12 +118,15 @@ class AdjustClient : public std::enable_shared_from_this<AdjustClient> {
   const std::optional<std::string> deviceId_;
   const std::shared_ptr<HttpClient> http_;
   std::shared_ptr<BatchPoster> events_;
-  Executor waits_;  // sits out the service's "ask again later"
+  Executor waits_;  // reads the stored state; sits out the service's "ask again later"
 
   mutable std::mutex mutex_;  // guards the fields below
   std::condition_variable changed_;
+  std::shared_ptr<UserDefaults> defaults_;
   std::optional<AdjustConfig> config_;
   Session session_ = Session::none;
+  bool deviceKnown_ = false;  // the service has taken a session of this device, in this run or before
+  std::int64_t sessionCount_ = 0;
   std::optional<std::string> adid_;
   std::vector<Value> waiting_;  // events that came before a session
   std::size_t busy_ = 0;

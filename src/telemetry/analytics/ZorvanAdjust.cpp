@@ -62,6 +62,8 @@ void ZorvanAdjust::initialize(ConversionCallback onConversionData) {
   if (clientConfig) {
     clientConfig->logLevel = kLogLevel;
     clientConfig->delegate = weak_from_this();
+    // Needed once the app has S2S Security on; a secret, so it goes into no log line.
+    if (auto s2sToken = config_->getString(kS2STokenKey); s2sToken && !s2sToken->empty()) clientConfig->s2sToken = s2sToken;
   } else {
     logger_->verboseError("Adjust config nil", std::nullopt);
   }

@@ -22,6 +22,8 @@ class ZorvanAdjust : public ZorvanAdjustProtocol,
                      public std::enable_shared_from_this<ZorvanAdjust> {
  public:
   static constexpr int kLogLevel = 3;
+  // The configuration key of the app's S2S token (optional).
+  static constexpr const char* kS2STokenKey = "ZorvanAdjustS2SToken";
 
   ZorvanAdjust(std::shared_ptr<ZorvanJsonConfigProtocol> config, std::shared_ptr<ZorvanLoggerProtocol> logger);
 

@@ -1,7 +1,9 @@
 #include "emulator/AdjustService.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <ctime>
 #include <optional>
 
 #include "RandomToken.h"
@@ -30,23 +32,66 @@ std::optional<std::int64_t> integer(const std::string& text) {
   return std::stoll(text);
 }
 
+// As the service writes its times: 2024-07-09T01:31:14.000Z+0000.
+std::string serviceTime(std::int64_t seconds) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  char text[40] = {};
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z+0000", &parts);
+  return text;
+}
+
+// A duration as the service writes it: 59s, 5m0s, 1h2m3s.
+std::string serviceDuration(std::int64_t seconds) {
+  std::string out;
+  if (seconds >= 3600) out += std::to_string(seconds / 3600) + "h";
+  if (seconds >= 60) out += std::to_string(seconds % 3600 / 60) + "m";
+  return out + std::to_string(seconds % 60) + "s";
+}
+
 }  // namespace
 
+std::int64_t AdjustService::now() const {
+  if (nowSeconds_) return nowSeconds_();
+  return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+std::optional<Json> AdjustService::securityRefusal(const Request& request) const {
+  if (!s2sToken_) return std::nullopt;
+  auto token = request.bearerToken();
+  if (!token) return Json{{"error", "Missing authentication token"}};
+  if (*token != *s2sToken_) return Json{{"error", "Wrong authentication token"}};
+  return std::nullopt;
+}
+
 void AdjustService::mount(Routes& routes) {
-  routes.add("POST", "/adjust/app/session", [this](const Request& request) {
+  routes.add("POST", "/adjust/s2s/session", [this](const Request& request) {
     Json form = formObject(request.body);
+    std::lock_guard lock(mutex_);
+    if (auto refusal = securityRefusal(request)) return Response::json(*refusal, 202);
     if (field(form, "s2s") != "1") return failure(400, "Bad event state");
     if (field(form, "app_token") != kAppToken) return failure(404, "App token not found");
     const std::string device = field(form, "idfv");
     if (device.empty()) return failure(400, "Device not found");
     if (field(form, "os_name").empty()) return failure(400, "Bad event state");
-    std::lock_guard lock(mutex_);
+    const std::int64_t time = integer(field(form, "created_at_unix")).value_or(now());
+    if (auto last = lastSessionTimes_.find(device);
+        last != lastSessionTimes_.end() && time - last->second < kSessionIntervalSeconds) {
+      ++refusedSessions_;
+      return Response::json(Json{{"error", "Session failed (Ignoring too frequent session. Last session: " +
+                                               serviceTime(last->second) + ", this session: " + serviceTime(time) +
+                                               ", interval: " + serviceDuration(std::max<std::int64_t>(time - last->second, 0)) +
+                                               ", min interval: " + serviceDuration(kSessionIntervalSeconds) + ")"}},
+                            400);
+    }
     sessions_.push_back(form);
+    lastSessionTimes_[device] = time;
     const bool install = !adids_.count(device);
     if (install) adids_[device] = randomToken(32);
     return Response::json(Json{{"app_token", kAppToken},
                                {"adid", adids_[device]},
-                               {"timestamp", "2026-12-17T12:00:00.000Z+0000"},
+                               {"timestamp", serviceTime(time)},
                                {"message", install ? "Install tracked" : "Session tracked"}});
   });
 
@@ -64,6 +109,10 @@ void AdjustService::mount(Routes& routes) {
 
   routes.add("POST", "/adjust/s2s/event", [this](const Request& request) {
     Json form = formObject(request.body);
+    {
+      std::lock_guard lock(mutex_);
+      if (auto refusal = securityRefusal(request)) return Response::json(*refusal, 202);
+    }
     if (field(form, "s2s") != "1") return failure(400, "Bad event state");
     if (field(form, "app_token").size() != 12) return failure(400, "Invalid app token");
     if (field(form, "app_token") != kAppToken) return failure(404, "App token not found");
@@ -129,9 +178,25 @@ void AdjustService::setAttribution(Json attribution, int askLater, int askInMs) 
   askInMs_ = askInMs;
 }
 
+int AdjustService::refusedSessions() const {
+  std::lock_guard lock(mutex_);
+  return refusedSessions_;
+}
+
+void AdjustService::setS2SSecurity(std::optional<std::string> token) {
+  std::lock_guard lock(mutex_);
+  s2sToken_ = std::move(token);
+}
+
+void AdjustService::setClock(std::function<std::int64_t()> nowSeconds) {
+  std::lock_guard lock(mutex_);
+  nowSeconds_ = std::move(nowSeconds);
+}
+
 void AdjustService::clear() {
   std::lock_guard lock(mutex_);
   sessions_.clear();
+  refusedSessions_ = 0;
   events_.clear();
 }
 
