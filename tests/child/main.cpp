@@ -14,6 +14,10 @@
 //   zorvan_test_child exit-threads         sets every kind of library thread going (a TLS request left
 //       unanswered among them), then returns from main; an exit handler of the game's, which runs after
 //       the library's, writes the names of the threads still there to "$ZORVAN_THREADS_REPORT"
+//   zorvan_test_child analytics <name> <count> terminate|kill:<microseconds>
+//       tracks count events (<name>_0 ... <name>_9 in turn; without the licence accepted they wait in
+//       the buffer), then runs the termination hook and ends at once, or is killed after that time;
+//       with $ZORVAN_BARRIER_DIR, after the first event it waits there until two processes came
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -28,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -41,6 +46,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/network/Reachability.h"
 #include "platform/runtime/Executor.h"
+#include "telemetry/analytics/ZorvanAnalytics.h"
 #include "telemetry/crash/ZorvanCrashReport.h"
 
 namespace {
@@ -155,6 +161,40 @@ void write(const std::string& step) {
   }
 }
 
+// Until `count` processes have left their mark in the folder (at most ten seconds).
+void meetAt(const std::string& folder, const std::string& name, std::size_t count) {
+  std::filesystem::create_directories(folder);
+  std::ofstream(std::filesystem::path(folder) / name) << name;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    std::size_t marks = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++marks;
+    if (marks >= count) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void trackEvents(const std::string& name, int count, const std::string& ending) {
+  auto analytics = zorvan::Container::shared()->resolve<zorvan::ZorvanAnalytics>();
+  for (int i = 0; i < count; ++i) {
+    zorvan::ZorvanSDK::analyticsTrackWithEvent(name + "_" + std::to_string(i % 10), zorvan::Value{{"i", i}});
+    if (i == 0) {
+      if (const char* barrier = std::getenv("ZORVAN_BARRIER_DIR")) {
+        analytics->waitUntilIdle(std::chrono::seconds(10));  // the stored buffer is read
+        meetAt(barrier, name, 2);
+      }
+    }
+  }
+  if (ending == "terminate") {
+    zorvan::ZorvanSDK::sceneWillTerminate();
+    std::_Exit(0);  // as the system ends it: no exit handlers, no destructors
+  }
+  if (ending.rfind("kill:", 0) == 0) {
+    std::this_thread::sleep_for(std::chrono::microseconds(std::stol(ending.substr(5))));
+    ::kill(::getpid(), SIGKILL);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,6 +249,9 @@ int main(int argc, char** argv) {
     zorvan::platform::httpClient()->send(std::move(request), [](zorvan::platform::HttpResult) {});
     for (int i = 0; i < 2000 && !underWay; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return underWay ? 0 : 5;  // no shutdown call: the exit alone must end every thread
+  } else if (mode == "analytics" && argc == 5) {
+    trackEvents(argv[2], std::stoi(argv[3]), argv[4]);
+    return 0;
   } else if (mode == "send") {
     if (!crashReport()->waitForUploads(std::chrono::seconds(20))) return 4;
   } else {

@@ -1,4 +1,7 @@
 #include "sdk/facade/ZorvanSDKInstance.h"
+
+#include <chrono>
+
 #include "core/settings/ServiceAddresses.h"
 #include "platform/application/UserActivity.h"
 
@@ -110,6 +113,10 @@ void ZorvanSDKInstance::willEnterForeground() { startTimer(); }
 void ZorvanSDKInstance::willTerminate() {
   logCollector_->logRedirector()->stop();
   analytics_->trackEvent("sdk_app_closed");
+  // A send would not outlive the process: what waits for the fan-out goes to the buffer instead,
+  // before the stores are flushed, and out with the next launch.
+  constexpr std::chrono::milliseconds kHandOverTime{1000};
+  analytics_->keepQueuedEventsForNextLaunch(kHandOverTime);
   stopTimer();
 }
 
