@@ -33,6 +33,21 @@ TEST_F(ForwardingCommandsTest, TheGuestSessionResetStampsNowInSecondsSince1970) 
   EXPECT_TRUE(timeline_->contains("storage saveDouble last_init"));
 }
 
+TEST_F(ForwardingCommandsTest, TheGamesEventsReachAnalyticsButOneNamedAsTheLibrarysPurchase) {
+  startFacade();
+  timeline_->clear();
+  ZorvanSDK::analyticsTrackWithEvent("level_up", Value{{"level", 3}});
+  // Only the library reports confirmed purchases: the game's own would count one twice.
+  ZorvanSDK::analyticsTrackWithEvent("sdk_purchase", Value{{"af_revenue", "9.99"}, {"af_currency", "EUR"}});
+  ZorvanSDK::analyticsTrackWithEvent("sdk_purchase", std::nullopt);
+  // Names that only resemble it are the game's.
+  ZorvanSDK::analyticsTrackWithEvent("sdk_purchase_done", std::nullopt);
+  ZorvanSDK::analyticsTrackWithEvent("SDK_PURCHASE", std::nullopt);
+  EXPECT_EQ(timeline_->withPrefix("analytics trackEvent"),
+            (std::vector<std::string>{"analytics trackEvent level_up {\"level\":3}", "analytics trackEvent sdk_purchase_done",
+                                      "analytics trackEvent SDK_PURCHASE"}));
+}
+
 // Each forwarding duty answers on the main queue, never at once, with the delegate set when the
 // answer runs: none is dropped, one set after the call is used.
 TEST_F(ForwardingCommandsTest, EachForwardedCallbackReachesTheDelegateSetWhenItRuns) {
