@@ -236,7 +236,6 @@ void AdjustClient::resume() {
       // A clock set back since then says nothing: the session goes.
       due = since < 0 || since >= std::chrono::duration<double>(kSessionInterval).count();
     }
-    if (!due) session_ = Session::tracked;
   }
   if (due) {
     sendSession();
@@ -291,7 +290,7 @@ void AdjustClient::sessionFinished(const HttpResult& result, double sentAt, std:
     }
     deviceKnown_ = deviceKnown_ || tracked || refusedAsTooFrequent;
     known = deviceKnown_;
-    session_ = known ? Session::tracked : Session::failed;
+    if (!known) session_ = Session::failed;
     waiting = waiting_.size();
   }
   if (tracked) {
@@ -315,22 +314,29 @@ void AdjustClient::sessionFinished(const HttpResult& result, double sentAt, std:
 }
 
 void AdjustClient::releaseWaiting() {
-  std::vector<Value> waiting;
-  std::shared_ptr<BatchPoster> events;
-  std::optional<std::string> adid;
-  {
-    std::lock_guard lock(mutex_);
-    waiting.swap(waiting_);
-    events = events_;
-    adid = adid_;
-  }
-  if (!events) return;
-  for (auto& item : waiting) {
-    // Made before the device id was known.
-    if (adid && !item.value("with_adid", false)) {
-      item["form"] = item["form"].get<std::string>() + "&adid=" + percentEncodeQueryComponent(*adid);
+  // Events keep waiting until those before them are posted: the service refuses an event older
+  // than the last one of its token.
+  for (;;) {
+    std::vector<Value> waiting;
+    std::shared_ptr<BatchPoster> events;
+    std::optional<std::string> adid;
+    {
+      std::lock_guard lock(mutex_);
+      if (waiting_.empty() || !events_) {
+        session_ = Session::tracked;
+        return;
+      }
+      waiting.swap(waiting_);
+      events = events_;
+      adid = adid_;
     }
-    events->post(std::move(item));
+    for (auto& item : waiting) {
+      // Made before the device id was known.
+      if (adid && !item.value("with_adid", false)) {
+        item["form"] = item["form"].get<std::string>() + "&adid=" + percentEncodeQueryComponent(*adid);
+      }
+      events->post(std::move(item));
+    }
   }
 }
 

@@ -90,8 +90,9 @@ class AdjustClient : public std::enable_shared_from_this<AdjustClient> {
   bool waitIdle(std::chrono::milliseconds timeout);
 
  private:
-  // none: not started; pending: the stored state is being read or a session is out; tracked:
-  // events go; failed: the device has never been known and its session failed.
+  // none: not started; pending: the stored state is being read, a session is out, or the events
+  // that waited are being posted; tracked: events go; failed: the device has never been known and
+  // its session failed.
   enum class Session { none, pending, tracked, failed };
 
   // The fields that name the app and the device in every request, made at that time.
@@ -103,7 +104,8 @@ class AdjustClient : public std::enable_shared_from_this<AdjustClient> {
   void startSession();
   void sendSession();
   void sessionFinished(const HttpResult& result, double sentAt, std::int64_t count);
-  // The session phase is over for now: waiting events go (with the device id when known).
+  // The session phase is over for now: the waiting events go (with the device id when known),
+  // then new ones go at once.
   void releaseWaiting();
   void askAttribution(std::size_t asked);
   void attributionFinished(const HttpResult& result, std::size_t asked);
