@@ -39,7 +39,7 @@ void ZorvanAnalyticsBuffer::load() {
     std::optional<double> trackedAt;
     bool moved = false;  // from the earlier whole-buffer form: gets a row of its own
   };
-  std::lock_guard serial(writeMutex_);
+  // Runs in the constructor: nobody else can reach the buffer yet.
   std::vector<Loaded> loaded;
   std::vector<RowWrite> writes;
   std::set<std::string> names;
@@ -110,28 +110,30 @@ void ZorvanAnalyticsBuffer::addEvent(const std::string& eventName, const Value& 
     logger_->verboseError("analytics buffer: the event " + eventName + " is too large to keep", std::nullopt);
     return;
   }
-  std::lock_guard serial(writeMutex_);
-  std::vector<RowWrite> writes;
   std::vector<std::string> dropped;
   {
-    std::lock_guard lock(mutex_);
-    auto it = entries_.find(eventName);
-    if (it != entries_.end()) {
-      if (it->second.trackedAt == trackedAt && it->second.properties == kept) return;  // nothing to write
-      order_.erase(it->second.sequence);
-      bytes_ -= it->second.bytes;
+    std::lock_guard serial(writeMutex_);
+    std::vector<RowWrite> writes;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = entries_.find(eventName);
+      if (it != entries_.end()) {
+        if (it->second.trackedAt == trackedAt && it->second.properties == kept) return;  // nothing to write
+        order_.erase(it->second.sequence);
+        bytes_ -= it->second.bytes;
+      }
+      Entry& entry = entries_[eventName];
+      entry = Entry{std::move(kept), trackedAt, bytes, nextSequence_++};
+      order_[entry.sequence] = eventName;
+      bytes_ += bytes;
+      writes.push_back({eventName, rowOf(entry)});
+      keepWithinBoundsLocked(writes, dropped);
     }
-    Entry& entry = entries_[eventName];
-    entry = Entry{std::move(kept), trackedAt, bytes, nextSequence_++};
-    order_[entry.sequence] = eventName;
-    bytes_ += bytes;
-    writes.push_back({eventName, rowOf(entry)});
-    keepWithinBoundsLocked(writes, dropped);
+    write(writes);
   }
   for (const auto& name : dropped) {
     logger_->verboseError("analytics buffer is full: dropped the oldest event " + name, std::nullopt);
   }
-  write(writes);
 }
 
 void ZorvanAnalyticsBuffer::keepWithinBoundsLocked(std::vector<RowWrite>& writes, std::vector<std::string>& dropped) {
