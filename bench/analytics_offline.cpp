@@ -10,6 +10,8 @@
 // fan-out's thread and of the user-defaults writer (from /proc/self/task/<tid>/schedstat).
 // Memory: 100,000 events in rounds of 64 (a frame's worth; the fan-out catches up after each), the
 // resident size before and after, the user defaults flushed to disk at the end.
+// The library's rows give their ratio to the baseline of the run and whether the goal is met
+// (goal_met 1): at most 20 us per event, and a resident size within 5 MB of the one before.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -40,6 +42,9 @@ using namespace zorvan;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kBurst = 2'000;
+// The goals: the fan-out's cost per offline event, and the growth of the resident size.
+constexpr double kGoalMicrosPerEvent = 20;
+constexpr long kGoalGrowthKilobytes = 5 * 1024;
 constexpr std::size_t kPacedEvents = 100'000;
 constexpr std::size_t kRound = 64;
 constexpr int kNames = 20;
@@ -130,6 +135,17 @@ Baseline& baseline() {
   return b;
 }
 
+// The baseline's figures of this run, for the library's ratios (none when it did not run).
+struct BaselineFigures {
+  double wallMicrosPerEvent = 0;
+  double cpuMicrosPerEvent = 0;
+  long growthKilobytes = -1;
+};
+BaselineFigures& measured() {
+  static BaselineFigures figures;
+  return figures;
+}
+
 template <class Track, class Settle>
 void perEvent(benchmark::State& state, Track&& track, Settle&& settle, const char* fanOutThread, bool library) {
   std::vector<double> wall;
@@ -151,9 +167,21 @@ void perEvent(benchmark::State& state, Track&& track, Settle&& settle, const cha
     state.SetIterationTime(took);
   }
   std::sort(wall.begin(), wall.end());
-  state.counters["wall_us_per_event_p50"] = wall[wall.size() / 2] * 1e6;
-  state.counters["fanout_cpu_us_per_event"] = static_cast<double>(fanOutCpu) / 1e3 / static_cast<double>(events);
-  if (library) state.counters["writer_cpu_us_per_event"] = static_cast<double>(writerCpu) / 1e3 / static_cast<double>(events);
+  const double wallMicros = wall[wall.size() / 2] * 1e6;
+  const double cpuMicros = static_cast<double>(fanOutCpu) / 1e3 / static_cast<double>(events);
+  state.counters["wall_us_per_event_p50"] = wallMicros;
+  state.counters["fanout_cpu_us_per_event"] = cpuMicros;
+  if (!library) {
+    measured().wallMicrosPerEvent = wallMicros;
+    measured().cpuMicrosPerEvent = cpuMicros;
+    return;
+  }
+  state.counters["writer_cpu_us_per_event"] = static_cast<double>(writerCpu) / 1e3 / static_cast<double>(events);
+  if (measured().wallMicrosPerEvent > 0) {
+    state.counters["wall_x_baseline"] = wallMicros / measured().wallMicrosPerEvent;
+    state.counters["cpu_x_baseline"] = cpuMicros / measured().cpuMicrosPerEvent;
+  }
+  state.counters["goal_met"] = wallMicros <= kGoalMicrosPerEvent ? 1 : 0;  // <= 20 us per event
 }
 
 void BM_BaselineOfflineFanOutPerEvent(benchmark::State& state) {
@@ -194,6 +222,14 @@ void pacedMemory(benchmark::State& state, Track&& track, Settle&& settle, bool l
     state.counters["rss_after_kB"] = static_cast<double>(after);
     state.counters["rss_growth_kB"] = static_cast<double>(after - before);
     state.counters["heap_growth_kB"] = static_cast<double>(static_cast<long>(mallinfo2().uordblks / 1024) - heapBefore);
+    if (!library) {
+      measured().growthKilobytes = after - before;
+    } else {
+      if (measured().growthKilobytes >= 0) {
+        state.counters["growth_minus_baseline_kB"] = static_cast<double>(after - before - measured().growthKilobytes);
+      }
+      state.counters["goal_met"] = after - before <= kGoalGrowthKilobytes ? 1 : 0;  // within 5 MB
+    }
   }
 }
 
