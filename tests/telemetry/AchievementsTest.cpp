@@ -204,6 +204,9 @@ class WriteLog final : public ZorvanStorageDataProtocol {
   bool loadBool(const std::string& k) override { return to_->loadBool(k); }
   std::optional<Value> loadDictionary(const std::string& k) override { return to_->loadDictionary(k); }
   std::optional<Value> loadArray(const std::string& k) override { return to_->loadArray(k); }
+  std::vector<std::pair<std::string, Value>> loadDictionaries(const std::string& p) override {
+    return to_->loadDictionaries(p);
+  }
   void removeObjectForKeyDefaults(const std::string& k) override {
     if (pass(k, std::nullopt)) to_->removeObjectForKeyDefaults(k);
   }
