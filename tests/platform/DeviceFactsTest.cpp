@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include <regex>
 
 #include "platform/device/SystemDeviceFacts.h"
+#include "platform/files/FileSystem.h"
 #include "support/TempDirectory.h"
 #include "support/TestApplication.h"
 
@@ -80,19 +83,43 @@ TEST_F(SystemDeviceFactsTest, WithoutMachineIdOrOsReleaseThereIsNoIdentifierButA
 }
 
 TEST_F(SystemDeviceFactsTest, AQuestionBeforeTheFilesAreReadWaitsForThem) {
-  // The system version comes through a pipe that the test fills only after asking.
-  const std::string release = dir_ / "os-release";
-  ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
+  // The system version's file is read only once the test lets it, after asking.
+  const std::string release = dir_.write("os-release", "VERSION_ID=\"12.4\"\n");
+  auto allowed = std::make_shared<std::promise<void>>();
   SystemDeviceFacts::Sources sources;
   sources.bundleIdentifier = "com.tarvo.game";
   sources.machineIdFiles = {dir_.write("machine-id", std::string(kMachine) + "\n")};
   sources.osReleaseFile = release;
+  sources.readFile = [release, wait = allowed->get_future().share()](const std::string& path) {
+    if (path == release) wait.wait();
+    return readRegularFile(path, 1 << 16);
+  };
   SystemDeviceFacts facts(sources);
   auto version = std::async(std::launch::async, [&] { return facts.systemVersion(); });
   EXPECT_EQ(version.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
-  std::ofstream(release) << "VERSION_ID=\"12.4\"\n";
+  allowed->set_value();
   EXPECT_EQ(version.get(), "12.4");
   EXPECT_EQ(facts.identifierForVendor(), SystemDeviceFacts::vendorIdentifier(kMachine, "com.tarvo.game"));
+}
+
+TEST_F(SystemDeviceFactsTest, AFifoInPlaceOfASystemFileIsRefusedWithoutWaiting) {
+  const std::string release = dir_ / "os-release";
+  const std::string machineId = dir_ / "machine-id";
+  ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(machineId.c_str(), 0600), 0);
+  SystemDeviceFacts::Sources sources;
+  sources.bundleIdentifier = "com.tarvo.game";
+  sources.machineIdFiles = {machineId};
+  sources.osReleaseFile = release;
+  SystemDeviceFacts facts(sources);
+  auto read = std::async(std::launch::async, [&] { return facts.identifierForVendor(); });
+  if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ::close(::open(release.c_str(), O_RDWR | O_NONBLOCK));  // let a stuck reader go
+    ::close(::open(machineId.c_str(), O_RDWR | O_NONBLOCK));
+    ADD_FAILURE() << "the facts waited for a writer of a FIFO";
+  }
+  EXPECT_FALSE(read.get().has_value());
+  EXPECT_FALSE(facts.systemVersion().empty());  // the kernel release stands in
 }
 
 TEST_F(SystemDeviceFactsTest, TheSystemsFactsFollowTheRunningApplicationsVendor) {

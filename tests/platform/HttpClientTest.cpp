@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -288,6 +290,37 @@ TEST_F(HttpClientTest, AFormFileIsStreamedUpToItsCapAndARefusedOneIsNeverSent) {
       EXPECT_EQ(std::get<HttpFailure>(result).errorNumber, EFBIG);
     }
   }
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(HttpClientTest, AFifoOrAFolderInPlaceOfTheFormFileIsRefusedWithoutStallingTheWorker) {
+  const auto dir = std::filesystem::temp_directory_path() / ("zorvan-upload-kinds-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "folder");
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, (dir / "folder").string()}) {
+    SCOPED_TRACE(path);
+    HttpRequest request = get("/account/api/mobile_log");
+    request.method = "POST";
+    HttpFormPart part;
+    part.name = "file";
+    part.filePath = path;
+    request.formParts.push_back(part);
+    std::promise<HttpResult> promise;
+    auto future = promise.get_future();
+    client_->send(std::move(request), [&promise](HttpResult r) { promise.set_value(std::move(r)); });
+    if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // A worker stuck opening the FIFO is let go by a writer, so that the case ends.
+      ::close(::open(fifo.c_str(), O_RDWR));
+      ADD_FAILURE() << "the worker waited for a writer of the FIFO";
+    }
+    auto result = future.get();
+    ASSERT_TRUE(std::holds_alternative<HttpFailure>(result));
+    EXPECT_EQ(std::get<HttpFailure>(result).kind, HttpFailure::Kind::fileRead);
+    EXPECT_EQ(std::get<HttpFailure>(result).errorNumber, EISDIR);
+  }
+  // The worker goes on with the next request.
+  EXPECT_TRUE(std::holds_alternative<HttpResponse>(send(get("/geoip"))));
   std::filesystem::remove_all(dir);
 }
 

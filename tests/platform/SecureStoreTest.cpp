@@ -30,33 +30,38 @@ class SecureStoreTest : public testing::RuntimeFixture {
   std::string storeDir_ = dir_ / "data/secure";
 };
 
-// A pipe among the entries: the store's loader stops at it until the pipe's other end is opened,
-// so that the test acts while the load is under way.
+// Holds the store's loader back, so that the test acts while the load is under way.
 class HeldLoad {
  public:
-  explicit HeldLoad(const std::string& directory) : path_(directory + "/held") {
-    fs::create_directories(directory);
-    EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+  // For the store's constructor: the loader waits in it until release().
+  std::function<void()> hook() {
+    return [state = state_] {
+      state->reached.set_value();
+      state->go.get_future().wait();
+    };
   }
   ~HeldLoad() { release(); }
-  // Returns once the loader has reached the pipe; the load then goes on. The pipe is gone after.
+  // Returns once the loader has reached the hold; the load then goes on.
   void release() {
     if (released_) return;
     released_ = true;
-    int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd >= 0) ::close(fd);
-    ::unlink(path_.c_str());
+    state_->reached.get_future().wait();
+    state_->go.set_value();
   }
 
  private:
-  std::string path_;
+  struct State {
+    std::promise<void> reached;
+    std::promise<void> go;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
   bool released_ = false;
 };
 
 TEST_F(SecureStoreTest, AReadBeforeTheLoadEndsWaitsForTheStoredEntry) {
   dir_.write("data/secure/session_token", "stored");
-  HeldLoad held(storeDir_);
-  FileSecureStore store(storeDir_);
+  HeldLoad held;
+  FileSecureStore store(storeDir_, held.hook());
   auto reader = std::async(std::launch::async, [&] { return store.read("session_token"); });
   // Held: never "no entry" (signed out) while the disk has not been read.
   EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
@@ -69,8 +74,8 @@ TEST_F(SecureStoreTest, AReadBeforeTheLoadEndsWaitsForTheStoredEntry) {
 TEST_F(SecureStoreTest, AChangeMadeDuringTheLoadIsNeitherLostNorOverwrittenByIt) {
   dir_.write("data/secure/session_token", "old");
   dir_.write("data/secure/removed", "old");
-  HeldLoad held(storeDir_);
-  FileSecureStore store(storeDir_);
+  HeldLoad held;
+  FileSecureStore store(storeDir_, held.hook());
   store.write("session_token", "new");
   store.remove("removed");
   // Answered at once, without waiting for the load.

@@ -7,8 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <fstream>
+#include <sstream>
 
+#include "platform/files/FileSystem.h"
 #include "platform/runtime/PublishedOnce.h"
 #include "platform/text/HexDigits.h"
 
@@ -20,15 +21,22 @@ constexpr std::string_view kContext = "zorvan.identifierForVendor:";
 // How long a question waits for the reading thread before it reads the files itself.
 constexpr std::chrono::seconds kReadingWait{2};
 
-std::optional<std::string> firstLine(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  if (!in || !std::getline(in, line)) return std::nullopt;
-  return line;
+// The system's small text files: links followed (os-release is one on most systems), anything
+// but a regular file of at most 64 KiB refused without waiting.
+constexpr std::size_t kMaxSystemFileBytes = 64 * 1024;
+
+std::optional<std::string> readSystemFile(const SystemDeviceFacts::Sources& sources, const std::string& path) {
+  if (sources.readFile) return sources.readFile(path);
+  return readRegularFile(path, kMaxSystemFileBytes, nullptr, Links::follow);
 }
 
-std::string osReleaseVersion(const std::string& path) {
-  std::ifstream in(path);
+std::optional<std::string> firstLine(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  return text->substr(0, text->find('\n'));
+}
+
+std::string osReleaseVersion(const std::optional<std::string>& text) {
+  std::istringstream in(text.value_or(""));
   std::string line;
   while (std::getline(in, line)) {
     if (line.rfind("VERSION_ID=", 0) != 0) continue;
@@ -57,10 +65,10 @@ SystemDeviceFacts::Facts SystemDeviceFacts::read(const Sources& sources) {
   utsname names{};
   const bool haveNames = uname(&names) == 0;
   facts.model = haveNames ? names.sysname : "Linux";
-  facts.systemVersion = osReleaseVersion(sources.osReleaseFile);
+  facts.systemVersion = osReleaseVersion(readSystemFile(sources, sources.osReleaseFile));
   if (facts.systemVersion.empty() && haveNames) facts.systemVersion = names.release;
   for (const auto& file : sources.machineIdFiles) {
-    auto machineId = firstLine(file);
+    auto machineId = firstLine(readSystemFile(sources, file));
     if (!machineId) continue;
     facts.identifier = vendorIdentifier(*machineId, sources.bundleIdentifier);
     if (facts.identifier) break;

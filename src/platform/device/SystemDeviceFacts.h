@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +22,9 @@ class SystemDeviceFacts final : public DeviceFacts {
     std::string bundleIdentifier;  // empty: the vendor is unknown and there is no identifier
     std::vector<std::string> machineIdFiles = {"/etc/machine-id", "/var/lib/dbus/machine-id"};
     std::string osReleaseFile = "/etc/os-release";
+    // How a file is read; none: as a regular file of at most 64 KiB (links followed, anything else,
+    // a FIFO included, refused without waiting). Tests hold a read back with their own.
+    std::function<std::optional<std::string>(const std::string& path)> readFile;
   };
 
   explicit SystemDeviceFacts(Sources sources);

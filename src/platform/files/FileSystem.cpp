@@ -1,5 +1,7 @@
 #include "platform/files/FileSystem.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,42 +71,16 @@ bool createPrivateDirectories(const std::string& path) {
   return fs::is_directory(path, ec);
 }
 
-std::optional<std::string> readRegularFile(const std::string& path, std::size_t maxBytes, std::string* error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) setError(error, "cannot open " + path, errno);
-    return std::nullopt;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    if (error) *error = path + " is not a regular file";
-    return std::nullopt;
-  }
-  if (static_cast<std::size_t>(st.st_size) > maxBytes) {
-    ::close(fd);
+std::optional<std::string> readRegularFile(const std::string& path, std::size_t maxBytes, std::string* error,
+                                           Links links) {
+  auto file = RegularFile::open(path, maxBytes, error, links);
+  if (!file) return std::nullopt;
+  // One byte more than allowed tells a file that grew since it was opened.
+  auto content = file->read(maxBytes + 1, error);
+  if (content && content->size() > maxBytes) {
     if (error) *error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
     return std::nullopt;
   }
-  std::string content;
-  char buffer[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      setError(error, "cannot read " + path, errno);
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
-    if (content.size() > maxBytes) {
-      ::close(fd);
-      if (error) *error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
-      return std::nullopt;
-    }
-  }
-  ::close(fd);
   return content;
 }
 

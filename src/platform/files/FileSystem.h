@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/RegularFile.h"
+
 namespace zorvan::platform {
 
 // Whether the text can name a file or folder of the library's own: one path component of letters,
@@ -15,11 +17,11 @@ bool isSafeFileName(std::string_view name, std::size_t maxLength);
 // Answers whether the directory exists afterwards.
 bool createPrivateDirectories(const std::string& path);
 
-// The whole content of a regular file (links are not followed), or none when it is missing,
-// unreadable or larger than maxBytes; *error (when given) then says why, and stays empty when
-// the file does not exist.
+// The whole content of a regular file, or none when it is missing, unreadable, of another kind (a
+// FIFO, a device: refused without waiting) or larger than maxBytes; *error (when given) then says
+// why, and stays empty when the file does not exist. Links are refused unless `links` says so.
 std::optional<std::string> readRegularFile(const std::string& path, std::size_t maxBytes,
-                                           std::string* error = nullptr);
+                                           std::string* error = nullptr, Links links = Links::refuse);
 
 // Replaces the file so that a reader sees either the old content or the new one, never a mix,
 // and the new content survives a crash once this answers true: a temporary file readable by the

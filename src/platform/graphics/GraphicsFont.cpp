@@ -1,7 +1,8 @@
 #include "platform/graphics/GraphicsFont.h"
 
-#include <fstream>
 #include <iterator>
+
+#include "platform/files/FileSystem.h"
 
 namespace zorvan::platform {
 
@@ -91,15 +92,11 @@ std::optional<GraphicsFont> GraphicsFont::fromData(const std::vector<std::uint8_
 }
 
 std::optional<GraphicsFont> GraphicsFont::fromFile(const std::string& path) {
-  constexpr std::streamoff kLargestFont = 64 * 1024 * 1024;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  const std::streamoff size = in.tellg();
-  if (size <= 0 || size > kLargestFont) return std::nullopt;
-  in.seekg(0);
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(data.data()), size)) return std::nullopt;
-  return fromData(data);
+  constexpr std::size_t kLargestFont = 64 * 1024 * 1024;
+  // Fonts of a resource bundle may be links to the system's copies.
+  auto bytes = readRegularFile(path, kLargestFont, nullptr, Links::follow);
+  if (!bytes || bytes->empty()) return std::nullopt;
+  return fromData(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
 }
 
 }  // namespace zorvan::platform

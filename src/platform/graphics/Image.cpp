@@ -1,8 +1,10 @@
 #include "platform/graphics/Image.h"
 
 #include <array>
-#include <fstream>
 #include <iterator>
+#include <limits>
+
+#include "platform/files/RegularFile.h"
 
 namespace zorvan::platform {
 
@@ -48,12 +50,11 @@ std::optional<Image> Image::fromData(const std::vector<std::uint8_t>& data, doub
 }
 
 std::optional<Image> Image::fromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> head(24);
-  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
-  return fromData(head, scaleFromName(path), path);
+  // Only the header is read, whatever the image's size; links are followed as for any resource.
+  auto file = RegularFile::open(path, std::numeric_limits<std::size_t>::max(), nullptr, Links::follow);
+  auto head = file ? file->read(24) : std::nullopt;
+  if (!head) return std::nullopt;
+  return fromData(std::vector<std::uint8_t>(head->begin(), head->end()), scaleFromName(path), path);
 }
 
 Size Image::size() const {

@@ -18,6 +18,7 @@
 
 #include <zorvan/ZorvanVersion.h>
 
+#include "platform/files/RegularFile.h"
 #include "platform/http/ContentType.h"
 #include "platform/runtime/RunLoop.h"
 
@@ -318,27 +319,23 @@ void CurlHttpClient::start(State& state, Queued&& queued) {
         curl_mime_data(p, part.data.data(), part.data.size());
         continue;
       }
-      FILE* file = std::fopen(part.filePath->c_str(), "rb");
-      struct stat info {};
+      // Opened without blocking and checked first: a FIFO in the file's place must not stall the worker.
       int errorNumber = 0;
+      auto opened = RegularFile::open(*part.filePath, state.options.maxUploadBytes, nullptr, Links::follow, &errorNumber);
+      FILE* file = opened ? ::fdopen(opened->fd(), "rb") : nullptr;
+      if (opened && !file) errorNumber = errno;
+      if (file) opened->release();
       if (!file) {
-        errorNumber = errno ? errno : ENOENT;
-      } else if (fstat(fileno(file), &info) != 0) {
-        errorNumber = errno;
-      } else if (!S_ISREG(info.st_mode)) {
-        errorNumber = EISDIR;
-      } else if (static_cast<std::size_t>(info.st_size) > state.options.maxUploadBytes) {
-        errorNumber = EFBIG;
-      }
-      if (errorNumber) {
-        if (file) std::fclose(file);
+        if (errorNumber == EINVAL) errorNumber = EISDIR;  // not a regular file, as before
+        if (errorNumber == 0) errorNumber = ENOENT;
         std::string why = errorNumber == EFBIG
                               ? "it is larger than " + std::to_string(state.options.maxUploadBytes) + " bytes"
                               : std::string(std::strerror(errorNumber));
         return fail({HttpFailure::Kind::fileRead, "could not read " + *part.filePath + ": " + why, errorNumber});
       }
+      const std::size_t fileSize = opened->size();
       // The part owns the file from here on and closes it.
-      curl_mime_data_cb(p, static_cast<curl_off_t>(info.st_size), &readFile, &seekFile, &closeFile, file);
+      curl_mime_data_cb(p, static_cast<curl_off_t>(fileSize), &readFile, &seekFile, &closeFile, file);
     }
     curl_easy_setopt(e, CURLOPT_MIMEPOST, t.mime);
     if (r.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());

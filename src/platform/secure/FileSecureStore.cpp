@@ -18,10 +18,13 @@ constexpr std::size_t kMaxEntryBytes = 64 * 1024;
 void logError(const std::string& text) { logSink()->write(LogLevel::error, "Zorvan error: secure store: " + text); }
 }  // namespace
 
-FileSecureStore::FileSecureStore(std::string directory)
+FileSecureStore::FileSecureStore(std::string directory, std::function<void()> beforeLoad)
     : directory_(std::move(directory)), writer_("zorvan.secure", 1, ExitStage::stores) {
   // First in the writer's queue: every write comes after the load, which never overwrites one.
-  writer_.post([this] { load(); });
+  writer_.post([this, beforeLoad = std::move(beforeLoad)] {
+    if (beforeLoad) beforeLoad();
+    load();
+  });
 }
 
 FileSecureStore::~FileSecureStore() { writer_.shutdown(); }

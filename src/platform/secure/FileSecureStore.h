@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -16,7 +17,8 @@ namespace zorvan::platform {
 // unless the entry was written or removed since the store was made.
 class FileSecureStore final : public SecureStore {
  public:
-  explicit FileSecureStore(std::string directory);
+  // `beforeLoad` (tests) runs on the writer thread just before the load, and may hold it back.
+  explicit FileSecureStore(std::string directory, std::function<void()> beforeLoad = {});
   ~FileSecureStore() override;
 
   std::optional<std::string> read(const std::string& name) override;
