@@ -245,7 +245,9 @@ TEST_F(SignInRoadTest, DeletionsReportInTheirOrderAndNeedAStoredSession) {
   ZorvanSDK::deleteAccount();
   ZorvanSDK::deleteProgresses();
   drainMain();
-  EXPECT_TRUE(timeline_->withPrefix("game.").empty());
+  // Without a session nothing is sent, and the game hears code 12 through each callback.
+  EXPECT_THAT(timeline_->withPrefix("game."), ElementsAre("game.zorvanOnDeleteAccountResult error 12",
+                                                          "game.zorvanOnDeleteProgressesResult error 12"));
   EXPECT_TRUE(timeline_->withPrefix("http ").empty());
   EXPECT_EQ(timeline_->firstOutOfOrder({"analytics trackEvent sdk_delete_account",
                                         "analytics trackEvent sdk_delete_progresses"}),

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "platform/device/DeviceFacts.h"
 
@@ -22,6 +24,16 @@ class FakeDeviceFacts final : public DeviceFacts {
     return identifierForVendor_;
   }
 
+  // The system's own answers unless a test sets them.
+  std::string systemName() const override {
+    std::lock_guard lock(mutex_);
+    return systemName_ ? *systemName_ : DeviceFacts::systemName();
+  }
+  std::string name() const override {
+    std::lock_guard lock(mutex_);
+    return name_ ? *name_ : DeviceFacts::name();
+  }
+
   void setModel(std::string value) {
     std::lock_guard lock(mutex_);
     model_ = std::move(value);
@@ -29,6 +41,14 @@ class FakeDeviceFacts final : public DeviceFacts {
   void setSystemVersion(std::string value) {
     std::lock_guard lock(mutex_);
     systemVersion_ = std::move(value);
+  }
+  void setSystemName(std::string value) {
+    std::lock_guard lock(mutex_);
+    systemName_ = std::move(value);
+  }
+  void setName(std::string value) {
+    std::lock_guard lock(mutex_);
+    name_ = std::move(value);
   }
   void setIdentifierForVendor(std::optional<std::string> value) {
     std::lock_guard lock(mutex_);
@@ -40,6 +60,8 @@ class FakeDeviceFacts final : public DeviceFacts {
   std::string model_ = "iPhone";
   std::string systemVersion_ = "17.4";
   std::optional<std::string> identifierForVendor_ = "6F1C2A53-9D4E-4B7A-8E21-3C5D7F90A1B2";
+  std::optional<std::string> systemName_;
+  std::optional<std::string> name_;
 };
 
 }  // namespace zorvan::platform

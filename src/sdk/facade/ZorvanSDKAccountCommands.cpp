@@ -24,7 +24,11 @@ std::optional<ZorvanAccountData> ZorvanSDKInstance::getAccountData() { return au
 void ZorvanSDKInstance::deleteAccount() {
   analytics_->trackEvent("sdk_delete_account");
   auto token = storageData_->loadTokenFromDefaults();
-  if (!token) return;
+  if (!token) {
+    // A game waiting for its callback must hear that nobody is signed in.
+    if (auto game = delegate()) game->zorvanOnDeleteAccountResult(Error::make(12));
+    return;
+  }
   auth_->deleteAccount(*token, [weakSelf = weak_from_this()](const std::optional<Error>& error) {
     auto self = weakSelf.lock();
     if (!self) return;
@@ -35,7 +39,10 @@ void ZorvanSDKInstance::deleteAccount() {
 void ZorvanSDKInstance::deleteProgresses() {
   analytics_->trackEvent("sdk_delete_progresses");
   auto token = storageData_->loadTokenFromDefaults();
-  if (!token) return;
+  if (!token) {
+    if (auto game = delegate()) game->zorvanOnDeleteProgressesResult(Error::make(12));
+    return;
+  }
   auth_->deleteProgresses(*token, [weakSelf = weak_from_this()](const std::optional<Error>& error) {
     auto self = weakSelf.lock();
     if (!self) return;

@@ -136,6 +136,7 @@ void ZorvanSDKInstance::showWebStore(const Value& properties) {
   analytics_->trackEvent("sdk_with_product_open");
   if (!token) {
     router_->showErrorView(bundle_->string("attention"), bundle_->string("user_isnt_logged_in"));
+    if (auto game = delegate()) game->zorvanOnShowWebStoreResult(Error::make(12));
     return;
   }
   auth_->getFlashToken([weakSelf = weak_from_this(), properties](const std::optional<std::string>& flashToken,
@@ -156,9 +157,9 @@ void ZorvanSDKInstance::openWebStore(const Value& properties, const std::optiona
   const std::string projectId = jsonConfig_->getString("ZorvanAnalyticsProjectId", "");
   auto device = platform::deviceFacts();
   Value query = Value::object();
-  query["os_name"] = device->model();
+  query["os_name"] = device->systemName();
   query["os_version"] = device->systemVersion();
-  query["device_name"] = device->model();
+  query["device_name"] = device->name();
   query["device_model"] = device->model();
   query["sdk_version"] = kZorvanSdkVersion;
   query["local_timezone"] = platform::currentTimeZoneIdentifier();
