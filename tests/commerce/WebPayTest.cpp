@@ -119,11 +119,12 @@ TEST_F(WebPayTest, AFailedOrderReachesTheGameAndNobodySignedInGetsNoPage) {
       {"no payment token", Fault::answer(200, R"({"token":"x"})"), std::string(kResult) + " error 2"},
       {"connection reset", Fault::droppedConnection(), std::string(kResult) + " error -1"},
   };
-  // Nobody is signed in: only the log line, no order and no page.
+  // Nobody is signed in: the log line and code 12 for the game, no order and no page.
   ZorvanSDK::purchaseProduct(product("gems_100"), "1", std::nullopt);
-  ASSERT_TRUE(runUntil([&] { return !timeline_->withPrefix("log Zorvan error: xsolla userGameId is nil").empty(); }))
+  ASSERT_TRUE(runUntil([&] { return !timeline_->withPrefix(kResult).empty(); }))
       << ::testing::PrintToString(timeline_->entries());
-  EXPECT_TRUE(timeline_->withPrefix(kResult).empty());
+  EXPECT_EQ(timeline_->withPrefix(kResult), std::vector<std::string>{std::string(kResult) + " error 12"});
+  EXPECT_EQ(timeline_->withPrefix("log Zorvan error: xsolla userGameId is nil").size(), 1u);
   EXPECT_TRUE(emulator_->billing().orders().empty());
 
   signInAsGuest();
@@ -145,6 +146,24 @@ TEST_F(WebPayTest, AFailedOrderReachesTheGameAndNobodySignedInGetsNoPage) {
   // A token with reserved characters stays one query value of the page's address.
   emulator_->setFault(kOrders, Fault::answer(200, R"({"payment_token":"a&b=c d"})"));
   EXPECT_EQ(buyOnTheWeb("gems_100", "1"), serviceAddresses().payStation + "?token=a%26b%3Dc%20d");
+
+  ZorvanSDK::sceneDidBecomeActive();  // the player leaves that page
+  drainMain();
+
+  // A pay-station address that forms no URL: no page, and code 23 for the game.
+  auto addresses = serviceAddresses();
+  addresses.payStation = "http://[bad host/paystation4/";
+  setServiceAddresses(addresses);
+  timeline_->clear();
+  emulator_->clearFaults();
+  ZorvanSDK::purchaseProduct(product("gems_100"), "1", std::nullopt);
+  ASSERT_TRUE(runUntil([&] { return !timeline_->withPrefix(kResult).empty(); }));
+  drainMain();
+  EXPECT_EQ(timeline_->withPrefix(kResult), std::vector<std::string>{std::string(kResult) + " error 23"});
+  EXPECT_EQ(opener_->opened().size(), 1u);
+  ZorvanSDK::sceneDidBecomeActive();
+  drainMain();
+  EXPECT_EQ(timeline_->withPrefix(kResult).size(), 1u);
 }
 
 TEST_F(WebPayTest, OnlyTheUsStorefrontWithTheSwitchOnTakesThePayStation) {

@@ -28,7 +28,11 @@ std::int64_t ZorvanXsollaBilling::serverIdNumber(const std::string& serverId) {
 void ZorvanXsollaBilling::openPayStation(const std::string& token) {
   // The token is a query value: encoded, so that it cannot add items or change the address.
   const std::string address = serviceAddresses().payStation + "?token=" + platform::percentEncodeQueryComponent(token);
-  if (!platform::Url::parse(address)) return;
+  if (!platform::Url::parse(address)) {
+    // The game waits for the purchase's outcome: it hears that no page could be opened.
+    purchaseFailed(Error::make(23));
+    return;
+  }
   platform::urlOpener()->open(address);
   setStartPay(true);
 }
@@ -37,6 +41,7 @@ void ZorvanXsollaBilling::purchase(const std::string& serverId, const std::strin
   auto account = auth_->getAccount();
   if (!account) {
     logger_->verboseError("xsolla userGameId is nil", std::nullopt);
+    if (auto game = gameDelegate()) game->zorvanOnPurchaseXsollaResult(std::nullopt, Error::make(12));
     return;
   }
   const std::string packageName = platform::Application::current()->bundleIdentifier().value_or("");
