@@ -58,9 +58,34 @@ TEST(ReachabilityTest, ADownNetworkIsAnsweredFromTheKeptStateWithoutAListingPerR
 
   // Listed again (as on a change), the network is up for the next request.
   interfaces->up = true;
+  std::atomic<int> returns{0};
+  auto observation = observeNetworkReturn([&] { ++returns; });
   setInterfaceProbe(listing);
   EXPECT_TRUE(isNetworkReachable(remote));
   EXPECT_TRUE(isNetworkKnownReachable());
+  EXPECT_EQ(returns.load(), 1);  // heard once, on the listing that found it up
+  setInterfaceProbe(nullptr);
+}
+
+TEST(ReachabilityTest, TheNetworksReturnIsHeardWhileTheHandleLives) {
+  // The interfaces stay up meanwhile, whatever the machine's watch hears: only the override moves.
+  setInterfaceProbe([]() -> std::optional<bool> { return true; });
+  startReachabilityProbe();
+  (void)isNetworkReachable({"https://account.tarvo.games/api/"});
+  std::atomic<int> returns{0};
+  auto observation = observeNetworkReturn([&] { ++returns; });
+  setReachabilityOverride(true);
+  setReachabilityOverride(false);
+  EXPECT_EQ(returns.load(), 0);  // going down is no return
+  setReachabilityOverride(std::nullopt);
+  EXPECT_EQ(returns.load(), 1);
+  setReachabilityOverride(false);
+  setReachabilityOverride(true);
+  EXPECT_EQ(returns.load(), 2);
+  observation.reset();
+  setReachabilityOverride(false);
+  setReachabilityOverride(std::nullopt);
+  EXPECT_EQ(returns.load(), 2);
   setInterfaceProbe(nullptr);
 }
 

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "platform/text/HexDigits.h"
+
 namespace zorvan::platform {
 
 std::string randomBytes(std::size_t count) {
@@ -12,6 +14,17 @@ std::string randomBytes(std::size_t count) {
     throw std::runtime_error("no random source");
   }
   return bytes;
+}
+
+std::string randomHex(std::size_t count) {
+  const std::string bytes = randomBytes(count);
+  std::string hex;
+  hex.reserve(count * 2);
+  for (unsigned char b : bytes) {
+    hex += lowerHexDigit(b >> 4);
+    hex += lowerHexDigit(b);
+  }
+  return hex;
 }
 
 std::string base64UrlEncode(const std::string& bytes) {

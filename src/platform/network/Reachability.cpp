@@ -18,6 +18,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/network/NetworkChangeWatch.h"
 #include "platform/runtime/LibraryThread.h"
@@ -51,6 +52,32 @@ std::mutex& probeOverrideMutex() {
 std::function<std::optional<bool>()>& probeOverride() {
   static auto* probe = new std::function<std::optional<bool>()>;
   return *probe;
+}
+
+// The observers of the network's return, held weakly: a handle's end removes its observer.
+struct ReturnObservers {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<std::function<void()>>> observers;
+};
+
+ReturnObservers& returnObservers() {
+  static auto* observers = new ReturnObservers;
+  return *observers;
+}
+
+void notifyNetworkReturn() {
+  std::vector<std::shared_ptr<std::function<void()>>> live;
+  {
+    auto& o = returnObservers();
+    std::lock_guard lock(o.mutex);
+    std::erase_if(o.observers, [&](const auto& weak) {
+      auto observer = weak.lock();
+      if (!observer) return true;
+      live.push_back(std::move(observer));
+      return false;
+    });
+  }
+  for (const auto& observer : live) (*observer)();
 }
 
 // Whether an interface other than loopback is up with an address; none when they cannot be listed.
@@ -96,7 +123,7 @@ Watch& watch() {
 // same lock, so that no caller waits for a probe that will not come.
 void probe(bool hearsChanges, bool last) {
   const auto up = someInterfaceIsUp();
-  interfaceState().store(up.value_or(true) ? 1 : 0, std::memory_order_release);
+  const int before = interfaceState().exchange(up.value_or(true) ? 1 : 0, std::memory_order_acq_rel);
   auto& w = watch();
   {
     std::lock_guard lock(w.mutex);
@@ -105,6 +132,7 @@ void probe(bool hearsChanges, bool last) {
     if (last) w.running = false;
   }
   w.probed.notify_all();
+  if (before == 0 && up.value_or(true) && overrideState().load(std::memory_order_acquire) < 0) notifyNetworkReturn();
 }
 
 void runWatch(int stopFd) {
@@ -242,7 +270,18 @@ void setInterfaceProbe(std::function<std::optional<bool>()> replacement) {
 }
 
 void setReachabilityOverride(std::optional<bool> reachable) {
-  overrideState().store(reachable ? (*reachable ? 1 : 0) : -1);
+  const int before = overrideState().exchange(reachable ? (*reachable ? 1 : 0) : -1);
+  // Lifting "unreachable" brings the network back (the real answer is taken to be reachable here:
+  // a request that finds otherwise fails on its own terms).
+  if (before == 0 && (!reachable || *reachable)) notifyNetworkReturn();
+}
+
+std::shared_ptr<void> observeNetworkReturn(std::function<void()> onReturn) {
+  auto observer = std::make_shared<std::function<void()>>(std::move(onReturn));
+  auto& o = returnObservers();
+  std::lock_guard lock(o.mutex);
+  o.observers.push_back(observer);
+  return observer;
 }
 
 }  // namespace zorvan::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ bool isNetworkReachable(const std::vector<std::string>& serviceAddresses);
 bool isNetworkKnownReachable();
 // Starts the watch (at launch), so that the first request finds the answer ready.
 void startReachabilityProbe();
+
+// Hears the network come back: `onReturn` runs whenever the answer turns from unreachable to
+// reachable (an interface came up, or a test lifted its "unreachable" override), on the thread that
+// noticed (the watch's, or the test's); it must only hand work on. Heard while the handle lives.
+[[nodiscard]] std::shared_ptr<void> observeNetworkReturn(std::function<void()> onReturn);
 
 // Whether the address's host is localhost, 127.0.0.0/8 or ::1. Unparsable addresses are not.
 bool isLoopbackAddress(const std::string& address);
