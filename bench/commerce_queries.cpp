@@ -1,6 +1,7 @@
 // What the commerce commands cost the game's thread: getProduct (a lookup in the loaded product
-// list) and purchaseProduct (which only hands the purchase to its task), each call timed on its own
-// so that the median and the 99th percentile can be reported; a plain map lookup is the baseline.
+// list, with 10 and with 1,000 products loaded) and purchaseProduct (which only hands the purchase
+// to its task), each call timed on its own so that the median and the 99th percentile can be
+// reported; a hash-map lookup of the same identifier among as many products is the baseline.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -8,7 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ namespace {
 
 using namespace zorvan;
 
-constexpr int kProducts = 40;
+constexpr int kProducts = 1000;
 
 // A game that counts the answers of the store road.
 class ShopGame : public ZorvanDelegate {
@@ -103,28 +104,48 @@ Shop& shop() {
   return s;
 }
 
-void BM_MapLookupBaseline(benchmark::State& state) {
-  std::map<std::string, std::shared_ptr<int>> products;
-  for (int i = 0; i < kProducts; ++i) products[productId(i)] = std::make_shared<int>(i);
-  const std::string wanted = productId(kProducts - 1);
-  timeEachCall(state, [&] { benchmark::DoNotOptimize(products.find(wanted)->second); });
+// Loads the first `count` products as the game's current list (the store's answer replaces the
+// whole earlier list); false when the list did not arrive.
+bool loadProducts(int count) {
+  auto& s = shop();
+  Value ids = Value::array();
+  for (int i = 0; i < count; ++i) ids.push_back(productId(i));
+  const int before = s.game->productLists;
+  ZorvanSDK::getProducts(ids);
+  return platform::RunLoop::main().runUntil([&] { return s.game->productLists > before; }, std::chrono::seconds(20)) &&
+         ZorvanSDK::getProduct(productId(count - 1)) && !ZorvanSDK::getProduct(productId(count));
 }
-BENCHMARK(BM_MapLookupBaseline);
 
-// The last product of the list: the lookup walks all of it.
+// The baseline: the same identifier looked up among as many products in a hash map, the product
+// handed back as a shared pointer, as getProduct hands it.
+void BM_HashMapLookupBaseline(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  std::unordered_map<std::string, std::shared_ptr<int>> products;
+  for (int i = 0; i < count; ++i) products[productId(i)] = std::make_shared<int>(i);
+  const std::string wanted = productId(count - 1);
+  timeEachCall(state, [&] {
+    auto it = products.find(wanted);
+    std::shared_ptr<int> found = it == products.end() ? nullptr : it->second;
+    benchmark::DoNotOptimize(found);
+  });
+}
+BENCHMARK(BM_HashMapLookupBaseline)->Arg(10)->Arg(1000);
+
+// The last product of the list, which a walk of the list would reach last.
 void BM_GetProduct(benchmark::State& state) {
-  shop();
-  const std::string wanted = productId(kProducts - 1);
-  if (!ZorvanSDK::getProduct(wanted)) state.SkipWithError("the products did not arrive");
+  const int count = static_cast<int>(state.range(0));
+  if (!loadProducts(count)) state.SkipWithError("the products did not arrive");
+  const std::string wanted = productId(count - 1);
   timeEachCall(state, [&] { benchmark::DoNotOptimize(ZorvanSDK::getProduct(wanted)); });
 }
-BENCHMARK(BM_GetProduct);
+BENCHMARK(BM_GetProduct)->Arg(10)->Arg(1000);
 
 // The caller's part of a purchase; the purchases themselves run on their task meanwhile (after
 // the first one, most are refused by the purchase-time window) and are waited for outside the clock.
 constexpr std::size_t kPurchases = 2000;
 void BM_PurchaseProduct(benchmark::State& state) {
   auto& s = shop();
+  if (!loadProducts(kProducts)) state.SkipWithError("the products did not arrive");
   auto product = ZorvanSDK::getProduct(productId(0));
   if (!product) state.SkipWithError("the products did not arrive");
   const Value properties{{"placement", "shop"}, {"level", 12}};

@@ -18,6 +18,7 @@
 //       tracks count events (<name>_0 ... <name>_9 in turn; without the licence accepted they wait in
 //       the buffer), then runs the termination hook and ends at once, or is killed after that time;
 //       with $ZORVAN_BARRIER_DIR, after the first event it waits there until two processes came
+//   zorvan_test_child purchase|resume ...  a game that buys, or only restarts (PurchaseGame.cpp)
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -197,12 +198,15 @@ void trackEvents(const std::string& name, int count, const std::string& ending) 
 
 }  // namespace
 
+int runPurchaseGame(int argc, char** argv);
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: zorvan_test_child capture|crash|send ...\n");
     return 2;
   }
   const std::string mode = argv[1];
+  if (mode == "purchase" || mode == "resume") return runPurchaseGame(argc, argv);
   if (mode == "crash" && argc >= 3) ::signal(signalNumber(argv[2]), gameHandler);
   // Registered before the library starts, so it runs after the library's exit handlers.
   if (mode == "exit-threads") std::atexit(reportThreads);

@@ -103,10 +103,20 @@ void CommerceFixture::restartGame() {
 }
 
 void CommerceFixture::settle() {
-  for (int i = 0; i < 3; ++i) {
+  // Until two rounds in a row find the store, the requests and the main queue with nothing to do:
+  // a confirmation goes back and forth between them.
+  for (int quiet = 0, round = 0; quiet < 2 && round < 500; ++round) {
     if (auto queue = platform::store::PaymentQueue::defaultQueue()) queue->waitIdle();
     platform::store::storeExecutor().waitIdle();
-    drainMain();
+    const bool waiting = requestsInFlight() > 0;
+    if (waiting) runUntil([&] { return requestsInFlight() == 0; }, std::chrono::seconds(10));
+    std::size_t ran = 0;
+    for (int i = 0; i < 1000; ++i) {
+      const auto n = platform::RunLoop::main().runOnce();
+      if (n == 0) break;
+      ran += n;
+    }
+    quiet = waiting || ran > 0 ? 0 : quiet + 1;
   }
 }
 

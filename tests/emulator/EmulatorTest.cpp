@@ -200,6 +200,72 @@ TEST_F(EmulatorTest, BillingCreditsStorePurchasesOfSignedReceiptsAndChecksTheOrd
   EXPECT_TRUE(emulator_.billing().transactions().front().isTest);
 }
 
+TEST_F(EmulatorTest, TheStoreChargesAPaymentOnceAndKeepsItsPurchasesUntilTheDeviceFinishesThem) {
+  auto& store = emulator_.store();
+  store.setProducts({{"gems", "Gems", "0.99", "en_US", true}});
+  auto pay = [&](const std::string& paymentId) {
+    return call("POST", "/store/payments", std::nullopt,
+                Value{{"bundle_id", "com.game"}, {"product_id", "gems"}, {"quantity", 1}, {"payment_id", paymentId}});
+  };
+  auto books = [&](const Value& finished) {
+    return call("POST", "/store/transactions", std::nullopt,
+                Value{{"bundle_id", "com.game"}, {"finished_transaction_ids", finished}});
+  };
+  auto receiptLists = [&](const std::string& receiptFile, const std::string& transaction) {
+    auto content = store.verify(platform::base64Encode(receiptFile));
+    if (!content) return false;
+    for (const auto& p : content->purchases) {
+      if (p.transactionId == transaction) return true;
+    }
+    return false;
+  };
+
+  // A payment identifier is charged once; its repeat gets the same transaction.
+  auto first = pay("P1");
+  EXPECT_EQ(first.text("state"), "purchased");
+  const std::string t1 = first.text("transaction_id");
+  EXPECT_EQ(pay("P1").text("transaction_id"), t1);
+  EXPECT_EQ(store.purchases().size(), 1u);
+  EXPECT_TRUE(receiptLists(first.text("receipt"), t1));
+  EXPECT_EQ(call("POST", "/store/payments", std::nullopt, Value{{"bundle_id", "com.game"}, {"product_id", "gems"}}).status(),
+            400);
+  // A failure is its answer for good: the same payment never turns into a charge later.
+  store.setOutcome(emulator::StoreService::Outcome::cancelled);
+  EXPECT_EQ(pay("P2").text("state"), "failed");
+  store.setOutcome(emulator::StoreService::Outcome::purchased);
+  auto again = pay("P2");
+  EXPECT_EQ(again.text("state"), "failed");
+  EXPECT_EQ(store.purchases().size(), 1u);
+
+  // The books hand out every purchase not finished, with the current receipt; a purchase made and
+  // finished on another installation is not among them.
+  store.purchase("com.game", "gems");
+  auto open = books(Value::array());
+  ASSERT_TRUE(open.dictionary);
+  const Value& listed = (*open.dictionary)["transactions"];
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["transaction_id"], t1);
+  EXPECT_EQ(listed[0]["payment_id"], "P1");
+  EXPECT_TRUE(receiptLists(open.text("receipt"), t1));
+  // Finished by its own call, or named in the books: gone from them.
+  const std::string t3 = pay("P3").text("transaction_id");
+  EXPECT_EQ(call("POST", "/store/finish", std::nullopt, Value{{"bundle_id", "com.game"}, {"transaction_ids", {t1}}}).code(),
+            0);
+  EXPECT_EQ((*books(Value::array()).dictionary)["transactions"].size(), 1u);
+  EXPECT_TRUE((*books(Value::array({t3})).dictionary)["transactions"].empty());
+  EXPECT_TRUE(store.unfinished("com.game").empty());
+  EXPECT_EQ(books(Value::array({1})).status(), 400);
+  EXPECT_EQ(call("POST", "/store/finish", std::nullopt, Value{{"bundle_id", "com.game"}}).status(), 400);
+
+  // A lagging receipt leaves out the payment it answers; asked for on its own it is current.
+  store.setReceiptLag(true);
+  auto lagging = pay("P4");
+  const std::string t4 = lagging.text("transaction_id");
+  EXPECT_FALSE(receiptLists(lagging.text("receipt"), t4));
+  auto current = call("GET", "/store/receipt", std::nullopt, Value{{"bundle_id", "com.game"}});
+  EXPECT_TRUE(receiptLists(current.text("receipt"), t4));
+}
+
 TEST_F(EmulatorTest, SmallServicesAndFaults) {
   emulator_.geoip().setCountry("DE");
   emulator_.parameters().setParameterSet("MyGame", Value{{"ZorvanSkinName", "night"}});

@@ -188,7 +188,9 @@ TEST_F(ServiceClientsTest, BillingParametersFollowTheTestFlagAndTheProperties) {
       {nullptr, Value::object(), "receipt", false},
       {true, Value::object(), "receipt", true},
       {false, Value{{"is_test", true}}, "receipt", true},
-      {true, Value{{"token", "from-properties"}}, "from-properties", true},
+      // The receipt, the product and the package are the purchase's own: properties never replace them.
+      {true, Value{{"token", "from-properties"}, {"productId", "other"}, {"packageName", "x"}, {"level", 3}}, "receipt",
+       true},
       {nullptr, Value::array({1}), "receipt", false},  // not a dictionary: ignored
   };
   for (const auto& c : cases) {
@@ -196,6 +198,11 @@ TEST_F(ServiceClientsTest, BillingParametersFollowTheTestFlagAndTheProperties) {
     auto p = parameters(billing_->submitPurchase("p", "k", "receipt", c.properties));
     EXPECT_EQ(p["token"], c.token);
     EXPECT_EQ(p["is_test"], c.isTest);
+    EXPECT_EQ(p["productId"], "p");
+    EXPECT_EQ(p["packageName"], "k");
+    if (c.properties.contains("level")) {
+      EXPECT_EQ(p["level"], 3);
+    }
     EXPECT_FALSE(parameters(billing_->restorePurchase("r", -9, "k", "p")).contains("is_test"));
     EXPECT_EQ(parameters(billing_->restorePurchase("r", -9, "k", "p"))["user_id"], "-9");
   }

@@ -13,7 +13,9 @@
 #include "core/settings/ServiceAddresses.h"
 #include "platform/application/Application.h"
 #include "platform/runtime/Clock.h"
+#include "platform/network/Reachability.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/runtime/StepProbe.h"
 #include "platform/store/AppStoreReceipt.h"
 #include "platform/store/StoreBackend.h"
 #include "platform/text/Base64.h"
@@ -39,16 +41,27 @@ Error storeError(const platform::store::StoreError& error) {
   return Error(error.domain, error.code, Value{{kLocalizedDescriptionKey, error.description}});
 }
 
-// A refusal the service will give again for the same receipt: a 4xx status with the service's
-// own error body (an integer error code). Anything else may pass on a later try.
-bool isPermanentRefusal(const Error& error) {
+// A refusal the service gives again for the same receipt: a 4xx status with the service's own
+// error body (its integer error code), saying the receipt or the purchase is not valid. 401 (the
+// service's own credentials), 408 (a time-out) and 429 (too many requests) say nothing about the
+// purchase: they, and anything else, may pass on a later try.
+bool isFinalRefusal(const Error& error) {
   const Value& info = error.userInfo();
   if (!info.is_object() || error.code() == -1) return false;
   auto status = info.find(kHttpStatusCodeKey);
   if (status == info.end() || !status->is_number_integer()) return false;
   auto code = status->get<std::int64_t>();
-  return code >= 400 && code < 500;
+  return code >= 400 && code < 500 && code != 401 && code != 408 && code != 429;
 }
+
+// The keys of a confirmation that the library fills itself: the receipt, the product, the
+// application and the store transaction. A game property of the same name would make the service
+// refuse the purchase, or credit another one.
+constexpr const char* kFixedConfirmationKeys[] = {"token", "productId", "packageName", "store_transaction_id"};
+
+// The waits between the confirmations of purchases that the service could not confirm.
+constexpr platform::Duration kFirstRetryDelay = std::chrono::seconds(5);
+constexpr platform::Duration kLongestRetryDelay = std::chrono::minutes(10);
 
 std::string bundleIdentifier() { return platform::Application::current()->bundleIdentifier().value_or(""); }
 
@@ -122,8 +135,10 @@ void ZorvanBilling::productsRequestDidReceiveResponse(platform::store::ProductsR
     products.push_back(std::make_shared<ZorvanProduct>(std::make_shared<const platform::store::Product>(p)));
   }
   reportProducts(products, std::nullopt);
-  std::lock_guard lock(mutex_);
-  products_ = std::move(products);
+  // The index is built here, on the store's thread, so that a lookup on the game's thread is one probe.
+  auto catalog = std::make_shared<const ProductCatalog>(std::move(products));
+  std::lock_guard lock(productsMutex_);
+  catalog_ = std::move(catalog);
 }
 
 void ZorvanBilling::productsRequestDidFail(platform::store::ProductsRequest&, const platform::store::StoreError& error) {
@@ -133,13 +148,8 @@ void ZorvanBilling::productsRequestDidFail(platform::store::ProductsRequest&, co
 
 std::shared_ptr<ZorvanProduct> ZorvanBilling::getProduct(const std::string& identifier) {
   if (!isInitialized()) return nullptr;
-  std::lock_guard lock(mutex_);
-  if (!products_) return nullptr;
-  for (const auto& product : *products_) {
-    auto storeProduct = product->appStoreProduct();
-    if (storeProduct && storeProduct->productIdentifier == identifier) return product;
-  }
-  return nullptr;
+  std::lock_guard lock(productsMutex_);
+  return catalog_ ? catalog_->find(identifier) : nullptr;
 }
 
 void ZorvanBilling::purchase(const std::shared_ptr<ZorvanProduct>& product, const Value& properties) {
@@ -170,13 +180,26 @@ void ZorvanBilling::purchase(const std::shared_ptr<ZorvanProduct>& product, cons
   record["af_currency"] = platform::currencyCode(storeProduct->priceLocale);
   record["af_revenue"] = platform::canonicalDecimal(storeProduct->price);
   storageData_->saveDictionary(record, storeProduct->productIdentifier);
+  // The payment's own record, on disk before the payment is: two purchases of one product for two
+  // servers are each confirmed for their own server, whenever they are confirmed.
+  const std::string paymentId = platform::store::newPaymentIdentifier();
+  if (!records()->savePayment(paymentId, record)) {
+    logger_->verboseError("the purchase's properties are kept for its product only", std::nullopt);
+  }
 
   configureStore();
-  platform::store::PaymentQueue::defaultQueue()->addPayment(platform::store::Payment{storeProduct->productIdentifier, 1});
+  platform::store::PaymentQueue::defaultQueue()->addPayment(
+      platform::store::Payment{storeProduct->productIdentifier, 1, paymentId});
 }
 
 void ZorvanBilling::observePaymentQueue() {
   configureStore();
+  {
+    std::lock_guard lock(mutex_);
+    networkReturn_ = platform::observeNetworkReturn([weakSelf = weak_from_this()] {
+      if (auto self = weakSelf.lock()) self->retryUnconfirmed();
+    });
+  }
   platform::store::PaymentQueue::defaultQueue()->addTransactionObserver(shared_from_this());
 }
 
@@ -197,6 +220,12 @@ void ZorvanBilling::paymentQueueRestoreCompletedTransactionsFailed(const platfor
   reportProducts(std::nullopt, storeError(error));
 }
 
+std::shared_ptr<PurchaseRecords> ZorvanBilling::records() {
+  std::lock_guard lock(mutex_);
+  if (!records_) records_ = std::make_shared<PurchaseRecords>(platform::Application::current()->dataDirectoryPath());
+  return records_;
+}
+
 void ZorvanBilling::finish(const TransactionPtr& transaction) {
   platform::store::PaymentQueue::defaultQueue()->finishTransaction(transaction);
 }
@@ -210,23 +239,26 @@ void ZorvanBilling::paymentQueueUpdatedTransactions(const std::vector<Transactio
           std::lock_guard lock(mutex_);
           billingTime_ = platform::clock()->secondsSince1970();
         }
-        purchasedTransaction(transaction);
+        handlePurchased(transaction);
         break;
       }
       case TransactionState::restored: {
         auto original = transaction->originalTransaction ? transaction->originalTransaction : transaction;
         if (!original->transactionIdentifier) {
-          restoreViaServer(transaction);
+          if (claim(transaction, true)) confirm(transaction, true, false);
           break;
         }
-        auto purchase = std::make_shared<ZorvanPurchase>(storageData_->loadNSInteger(*original->transactionIdentifier),
-                                                         original);
+        std::int64_t serviceId = storageData_->loadNSInteger(*original->transactionIdentifier);
+        // Confirmed by another process over this data directory: its defaults are not ours.
+        if (serviceId == 0) serviceId = records()->transaction(*original->transactionIdentifier).serviceTransactionId;
+        auto purchase = std::make_shared<ZorvanPurchase>(serviceId, original);
         finish(transaction);
         reportPurchase(purchase, std::nullopt);
         runCommerceEvents(purchase);
         break;
       }
       case TransactionState::failed:
+        records()->forgetPayment(transaction->payment.identifier);
         finish(transaction);
         reportPurchase(nullptr, storeError(transaction->error.value_or(platform::store::StoreError{})));
         break;
@@ -237,61 +269,259 @@ void ZorvanBilling::paymentQueueUpdatedTransactions(const std::vector<Transactio
   }
 }
 
+void ZorvanBilling::handlePurchased(const TransactionPtr& transaction) {
+  if (!claim(transaction, false)) return;
+  const auto record = records()->transaction(*transaction->transactionIdentifier);
+  switch (record.stage) {
+    case PurchaseRecords::Stage::reported:
+      // The game heard of it in an earlier run; only the store's finish was lost.
+      logger_->verbose("purchase reported already: finished without a second confirmation");
+      finish(transaction);
+      settled(transaction);
+      return;
+    case PurchaseRecords::Stage::confirmed:
+      // Confirmed, but the process ended before the game was told.
+      reportConfirmed(transaction, record.serviceTransactionId, false);
+      return;
+    case PurchaseRecords::Stage::unknown:
+      confirm(transaction, false, false);
+      return;
+  }
+}
+
+bool ZorvanBilling::claim(const TransactionPtr& transaction, bool restore) {
+  std::lock_guard lock(mutex_);
+  auto& confirmation = confirmations_[transaction->localIdentifier];
+  // Delivered again while its confirmation or its report is under way: that one goes on.
+  if (confirmation.inFlight) return false;
+  confirmation.transaction = transaction;
+  confirmation.restore = restore;
+  confirmation.inFlight = true;
+  return true;
+}
+
 std::optional<std::string> ZorvanBilling::receiptToken() const {
   auto receipt = platform::store::readAppStoreReceipt();
   if (!receipt || receipt->empty()) return std::nullopt;
   return platform::base64Encode(*receipt);
 }
 
-bool ZorvanBilling::beginConfirmation(const TransactionPtr& transaction) {
-  std::lock_guard lock(mutex_);
-  return confirming_.insert(transaction->localIdentifier).second;
-}
-
-void ZorvanBilling::endConfirmation(const TransactionPtr& transaction) {
-  std::lock_guard lock(mutex_);
-  confirming_.erase(transaction->localIdentifier);
-}
-
-void ZorvanBilling::confirmWithService(const TransactionPtr& transaction, const ConfirmationRequest& makeRequest) {
-  if (!beginConfirmation(transaction)) return;
+void ZorvanBilling::confirm(const TransactionPtr& transaction, bool restore, bool receiptRefreshed) {
   auto token = receiptToken();
-  if (!token) {
-    // Left in the queue: the store delivers it again with a receipt.
-    endConfirmation(transaction);
-    reportPurchase(nullptr, Error::make(23));
+  if (!token && !receiptRefreshed) {
+    // The store may have one that the device has not been given yet.
+    platform::store::PaymentQueue::defaultQueue()->refreshReceipt(
+        [weakSelf = weak_from_this(), transaction, restore](bool) {
+          if (auto self = weakSelf.lock()) self->confirm(transaction, restore, true);
+        });
     return;
   }
-  auto request = makeRequest(*token);
+  if (!token) {
+    failedForNow(transaction, Error::make(23), false);
+    return;
+  }
+  auto request = confirmationRequest(transaction, restore, *token);
   auto typed = std::dynamic_pointer_cast<ZorvanRequest>(request);
-  request->execute([weakSelf = weak_from_this(), typed, transaction](const std::shared_ptr<ZorvanModel>& model,
-                                                                     const std::optional<Error>& error) {
+  request->execute([weakSelf = weak_from_this(), typed, transaction, restore, receiptRefreshed](
+                       const std::shared_ptr<ZorvanModel>& model, const std::optional<Error>& error) {
+    const bool complete = typed ? typed->parsedCompletely().value_or(false) : model != nullptr;
+    // The answer's file work (the records) is done on the store's thread, never on the game's.
+    platform::store::storeExecutor().post([weakSelf, transaction, restore, receiptRefreshed, model, complete, error] {
+      if (auto self = weakSelf.lock()) self->answered(transaction, restore, receiptRefreshed, model, complete, error);
+    });
+  });
+}
+
+std::shared_ptr<ZorvanRequestProtocol> ZorvanBilling::confirmationRequest(const TransactionPtr& transaction,
+                                                                          bool restore, const std::string& token) {
+  const std::string productId = transaction->payment.productIdentifier;
+  if (restore) {
+    auto account = auth_->getAccount();
+    return apiBilling_->restorePurchase(token, account ? account->userGameId() : 0, bundleIdentifier(), productId);
+  }
+  analytics_->trackEvent("sdk_purchase_start", Value{{"purchase_token", token}});
+  // The payment's own properties; the product's record when the payment has none (a purchase made
+  // before payments kept theirs, or one whose record could not be written).
+  auto properties = records()->paymentProperties(transaction->payment.identifier);
+  if (!properties) properties = storageData_->loadDictionary(productId);
+  if (!properties || !properties->is_object()) properties = Value::object();
+  for (const char* key : kFixedConfirmationKeys) {
+    if (properties->erase(key) > 0) {
+      logger_->verbose(std::string("purchase property \"") + key + "\" dropped: the confirmation's own value is kept");
+    }
+  }
+  // The receipt lists every purchase of the product: naming this one lets the service tell a
+  // repeat whose answer was lost from another purchase, so that it credits each once.
+  if (transaction->transactionIdentifier) (*properties)["store_transaction_id"] = *transaction->transactionIdentifier;
+  return apiBilling_->submitPurchase(productId, bundleIdentifier(), token, *properties);
+}
+
+void ZorvanBilling::answered(const TransactionPtr& transaction, bool restore, bool receiptRefreshed,
+                             const std::shared_ptr<ZorvanModel>& model, bool answerComplete, std::optional<Error> error) {
+  auto confirmation = std::dynamic_pointer_cast<ZorvanModelTransaction>(model);
+  if (!error && confirmation && answerComplete) {
+    if (restore) {
+      if (transaction->transactionIdentifier) {
+        storageData_->saveNSInteger(confirmation->modelTransactionId(), *transaction->transactionIdentifier);
+      }
+      reportConfirmed(transaction, confirmation->modelTransactionId(), true);
+    } else {
+      confirmed(transaction, confirmation->modelTransactionId());
+    }
+    return;
+  }
+  // An answer without the service's transaction id confirms nothing.
+  if (!error) error = Error::make(23);
+  if (!isFinalRefusal(*error)) {
+    failedForNow(transaction, *error, true);
+    return;
+  }
+  if (!receiptRefreshed) {
+    // The receipt may be older than the purchase: refused only once a fresh one is refused too.
+    logger_->verbose("receipt refused: asking the store for a fresh one");
+    platform::store::PaymentQueue::defaultQueue()->refreshReceipt(
+        [weakSelf = weak_from_this(), transaction, restore, error = *error](bool received) {
+          auto self = weakSelf.lock();
+          if (!self) return;
+          // Without a fresh receipt the refusal proves nothing: tried again later.
+          if (received) {
+            self->confirm(transaction, restore, true);
+          } else {
+            self->failedForNow(transaction, error, false);
+          }
+        });
+    return;
+  }
+  refused(transaction, *error);
+}
+
+void ZorvanBilling::confirmed(const TransactionPtr& transaction, std::int64_t serviceTransactionId) {
+  const std::string& storeId = *transaction->transactionIdentifier;
+  platform::passStep("billing.confirmed");
+  // On disk before the game is told: a kill from here on never confirms or reports it again.
+  if (!records()->recordConfirmed(storeId, serviceTransactionId)) {
+    logger_->verboseError("the confirmation cannot be recorded; a restart may report it again", std::nullopt);
+  }
+  storageData_->saveNSInteger(serviceTransactionId, storeId);
+  platform::passStep("billing.recorded");
+  reportConfirmed(transaction, serviceTransactionId, false);
+}
+
+void ZorvanBilling::reportConfirmed(const TransactionPtr& transaction, std::int64_t serviceTransactionId, bool restore) {
+  auto purchase = std::make_shared<ZorvanPurchase>(serviceTransactionId, transaction);
+  platform::dispatchMain([weakSelf = weak_from_this(), purchase, transaction, restore] {
     auto self = weakSelf.lock();
     if (!self) return;
-    const bool complete = typed ? typed->parsedCompletely().value_or(false) : model != nullptr;
-    self->submitCallback(model, complete, error, transaction);
+    self->reportPurchase(purchase, std::nullopt);
+    self->runCommerceEvents(purchase);
+    platform::store::storeExecutor().post([weakSelf, transaction, restore] {
+      auto self = weakSelf.lock();
+      if (!self) return;
+      if (!restore && transaction->transactionIdentifier &&
+          !self->records()->recordReported(*transaction->transactionIdentifier, transaction->payment.identifier)) {
+        self->logger_->verboseError("the report of a purchase cannot be recorded", std::nullopt);
+      }
+      platform::passStep("billing.reported");
+      self->finish(transaction);
+      self->settled(transaction);
+    });
   });
 }
 
-void ZorvanBilling::purchasedTransaction(const TransactionPtr& transaction) {
-  confirmWithService(transaction, [&](const std::string& token) {
-    analytics_->trackEvent("sdk_purchase_start", Value{{"purchase_token", token}});
-    const std::string productId = transaction->payment.productIdentifier;
-    Value properties = storageData_->loadDictionary(productId).value_or(Value::object());
-    if (!properties.is_object()) properties = Value::object();
-    // The receipt lists every purchase of the product: naming this one lets the service tell a
-    // repeat whose answer was lost from another purchase, so that it credits each once.
-    if (transaction->transactionIdentifier) properties["store_transaction_id"] = *transaction->transactionIdentifier;
-    return apiBilling_->submitPurchase(productId, bundleIdentifier(), token, properties);
+void ZorvanBilling::refused(const TransactionPtr& transaction, const Error& error) {
+  crash_->recordError(error);
+  // Refused for good: the store transaction goes, and the game hears why.
+  records()->forgetPayment(transaction->payment.identifier);
+  finish(transaction);
+  settled(transaction);
+  platform::dispatchMain([weakSelf = weak_from_this(), error] {
+    if (auto self = weakSelf.lock()) self->reportPurchase(nullptr, error);
   });
 }
 
-void ZorvanBilling::restoreViaServer(const TransactionPtr& transaction) {
-  confirmWithService(transaction, [&](const std::string& token) {
-    auto account = auth_->getAccount();
-    return apiBilling_->restorePurchase(token, account ? account->userGameId() : 0, bundleIdentifier(),
-                                        transaction->payment.productIdentifier);
+void ZorvanBilling::failedForNow(const TransactionPtr& transaction, const Error& error, bool tellOnMain) {
+  crash_->recordError(error);
+  bool tell = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = confirmations_.find(transaction->localIdentifier);
+    if (it != confirmations_.end()) {
+      it->second.inFlight = false;
+      tell = !it->second.failureTold;
+      it->second.failureTold = true;
+    }
+  }
+  scheduleRetry();
+  // The game hears of the first failure; the purchase's success follows when a later try confirms it.
+  if (!tell) return;
+  if (!tellOnMain) {
+    reportPurchase(nullptr, error);
+    return;
+  }
+  platform::dispatchMain([weakSelf = weak_from_this(), error] {
+    if (auto self = weakSelf.lock()) self->reportPurchase(nullptr, error);
   });
+}
+
+void ZorvanBilling::settled(const TransactionPtr& transaction) {
+  std::lock_guard lock(mutex_);
+  confirmations_.erase(transaction->localIdentifier);
+}
+
+void ZorvanBilling::scheduleRetry() {
+  platform::Duration delay;
+  {
+    std::lock_guard lock(mutex_);
+    if (retryScheduled_) return;
+    retryScheduled_ = true;
+    retryDelay_ = retryDelay_ == platform::Duration{} ? kFirstRetryDelay : std::min(retryDelay_ * 2, kLongestRetryDelay);
+    delay = retryDelay_;
+  }
+  platform::RunLoop::main().postAfter(delay, [weakSelf = weak_from_this()] {
+    auto self = weakSelf.lock();
+    if (!self) return;
+    platform::store::storeExecutor().post([weakSelf] {
+      auto self = weakSelf.lock();
+      if (!self) return;
+      {
+        std::lock_guard lock(self->mutex_);
+        self->retryScheduled_ = false;
+      }
+      self->retryAll();
+    });
+  });
+}
+
+void ZorvanBilling::retryUnconfirmed() {
+  {
+    // The game's thread calls it at each activation: nothing is handed on when nothing waits.
+    std::lock_guard lock(mutex_);
+    bool waiting = false;
+    for (const auto& [id, confirmation] : confirmations_) waiting = waiting || !confirmation.inFlight;
+    if (!waiting) return;
+  }
+  platform::store::storeExecutor().post([weakSelf = weak_from_this()] {
+    auto self = weakSelf.lock();
+    if (!self) return;
+    {
+      std::lock_guard lock(self->mutex_);
+      self->retryDelay_ = platform::Duration{};
+    }
+    self->retryAll();
+  });
+}
+
+void ZorvanBilling::retryAll() {
+  std::vector<std::pair<TransactionPtr, bool>> due;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [id, confirmation] : confirmations_) {
+      if (confirmation.inFlight || !confirmation.transaction) continue;
+      confirmation.inFlight = true;
+      due.emplace_back(confirmation.transaction, confirmation.restore);
+    }
+  }
+  for (const auto& [transaction, restore] : due) confirm(transaction, restore, false);
 }
 
 void ZorvanBilling::runCommerceEvents(const std::shared_ptr<ZorvanPurchase>& purchase) {
@@ -301,27 +531,6 @@ void ZorvanBilling::runCommerceEvents(const std::shared_ptr<ZorvanPurchase>& pur
     events = commerceEvents_;
   }
   if (events) events(purchase);
-}
-
-void ZorvanBilling::submitCallback(const std::shared_ptr<ZorvanModel>& model, bool answerComplete,
-                                   std::optional<Error> error, const TransactionPtr& transaction) {
-  std::shared_ptr<ZorvanPurchase> purchase;
-  auto confirmation = std::dynamic_pointer_cast<ZorvanModelTransaction>(model);
-  if (!error && confirmation && answerComplete) {
-    purchase = std::make_shared<ZorvanPurchase>(confirmation->modelTransactionId(), transaction);
-    if (transaction->transactionIdentifier) {
-      storageData_->saveNSInteger(confirmation->modelTransactionId(), *transaction->transactionIdentifier);
-    }
-  } else if (!error) {
-    // An answer without the service's transaction id confirms nothing.
-    error = Error::make(23);
-  }
-  if (error) crash_->recordError(*error);
-  // Finished once confirmed or refused for good; otherwise the store delivers it again.
-  if (purchase || isPermanentRefusal(*error)) finish(transaction);
-  endConfirmation(transaction);
-  reportPurchase(purchase, error);
-  if (purchase) runCommerceEvents(purchase);
 }
 
 }  // namespace zorvan

@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,12 +14,15 @@
 #include <zorvan/ZorvanApiBillingProtocol.h>
 
 #include "auth/service/ZorvanAuthorizeServiceProtocol.h"
+#include "commerce/billing/ProductCatalog.h"
+#include "commerce/billing/PurchaseRecords.h"
 #include "commerce/billing/StoreRequests.h"
 #include "core/config/ZorvanBundleProtocol.h"
 #include "core/config/ZorvanJsonConfigProtocol.h"
 #include "core/container/Lazy.h"
 #include "core/logging/ZorvanLoggerProtocol.h"
 #include "core/storage/ZorvanStorageDataProtocol.h"
+#include "platform/runtime/Clock.h"
 #include "platform/store/PaymentQueue.h"
 #include "platform/store/ProductsRequest.h"
 #include "presentation/router/ZorvanRouterProtocol.h"
@@ -33,10 +36,20 @@ class ZorvanPurchase;
 class ZorvanModel;
 
 // Sells the game's products through the store and confirms each purchase with the billing
-// service. A purchased transaction is finished only once the service confirmed it or refused its
-// receipt for good (a 4xx answer with the service's error body); after an outage, a 5xx, a
-// missing receipt or an unreadable answer it stays in the store's queue, and the store delivers it
-// again (at the next launch), so a paid purchase is neither lost nor credited twice.
+// service, so that a paid purchase is never lost, never credited twice, credited to the game server
+// named at the purchase, and reported to the game exactly once:
+// - Each payment carries its own properties record (by its identifier), kept before it is sent.
+// - A purchased transaction is confirmed with the receipt read anew. A refusal of a receipt that
+//   may be stale (the service does not hold the transaction) brings a receipt refresh and one more
+//   confirmation; only a refusal of the fresh receipt is final.
+// - Final are only the service's refusals of the receipt or the purchase: a 4xx answer, other than
+//   401, 408 and 429, with the service's error body. Anything else (those three, a 5xx, a transport
+//   failure, an offline device, a malformed answer, one without the transaction id, no receipt)
+//   leaves the transaction unfinished: it is confirmed again when the network comes back, when the
+//   game becomes active, after a growing delay, and at the next launch; never two at once.
+// - The service's transaction id and the confirmed state are on disk before the game is told, and
+//   the told state before the store transaction is finished; a transaction that comes back after
+//   it was reported is finished without a second confirmation or a second success.
 class ZorvanBilling : public platform::store::TransactionObserver,
                       public platform::store::ProductsRequestDelegate,
                       public std::enable_shared_from_this<ZorvanBilling> {
@@ -73,27 +86,46 @@ class ZorvanBilling : public platform::store::TransactionObserver,
   void paymentQueueUpdatedTransactions(const std::vector<platform::store::TransactionPtr>& transactions) override;
   void paymentQueueRestoreCompletedTransactionsFailed(const platform::store::StoreError& error) override;
 
+  // Confirms again, now, every purchase whose confirmation failed (the game became active).
+  virtual void retryUnconfirmed();
+
  private:
   using TransactionPtr = platform::store::TransactionPtr;
 
-  using ConfirmationRequest = std::function<std::shared_ptr<ZorvanRequestProtocol>(const std::string& receiptToken)>;
+  // A transaction being confirmed with the service, from its delivery until it is finished.
+  struct Confirmation {
+    TransactionPtr transaction;
+    bool restore = false;        // a restored transaction without identifier: "transactions/restore"
+    bool inFlight = false;       // at most one confirmation of a transaction at a time
+    bool failureTold = false;    // the game heard of a failure of it already (once per process)
+  };
 
-  // Sends the transaction's receipt to the billing service in the request made from it, once
-  // while a confirmation of it is under way; the answer goes to submitCallback.
-  void confirmWithService(const TransactionPtr& transaction, const ConfirmationRequest& makeRequest);
-  void purchasedTransaction(const TransactionPtr& transaction);
-  void restoreViaServer(const TransactionPtr& transaction);
-  void submitCallback(const std::shared_ptr<ZorvanModel>& model, bool answerComplete, std::optional<Error> error,
-                      const TransactionPtr& transaction);
+  // The steps of a confirmation, on the store's thread.
+  void handlePurchased(const TransactionPtr& transaction);
+  // Marks the transaction as being handled; false when it is already (delivered again meanwhile).
+  bool claim(const TransactionPtr& transaction, bool restore);
+  void confirm(const TransactionPtr& transaction, bool restore, bool receiptRefreshed);
+  std::shared_ptr<ZorvanRequestProtocol> confirmationRequest(const TransactionPtr& transaction, bool restore,
+                                                             const std::string& receiptToken);
+  void answered(const TransactionPtr& transaction, bool restore, bool receiptRefreshed,
+                const std::shared_ptr<ZorvanModel>& model, bool answerComplete, std::optional<Error> error);
+  void confirmed(const TransactionPtr& transaction, std::int64_t serviceTransactionId);
+  // Tells the game of a confirmed purchase (on the main queue), then records that it was told and
+  // finishes the store transaction.
+  void reportConfirmed(const TransactionPtr& transaction, std::int64_t serviceTransactionId, bool restore);
+  void refused(const TransactionPtr& transaction, const Error& error);
+  void failedForNow(const TransactionPtr& transaction, const Error& error, bool tellOnMain);
+  void scheduleRetry();
+  void retryAll();
+  void settled(const TransactionPtr& transaction);
+
   std::optional<std::string> receiptToken() const;
   void finish(const TransactionPtr& transaction);
   void reportPurchase(const std::shared_ptr<ZorvanPurchase>& purchase, const std::optional<Error>& error);
   void runCommerceEvents(const std::shared_ptr<ZorvanPurchase>& purchase);
   void reportProducts(const std::optional<std::vector<std::shared_ptr<ZorvanProduct>>>& products,
                       const std::optional<Error>& error);
-  // Runs the confirmation of a transaction once while one is under way.
-  bool beginConfirmation(const TransactionPtr& transaction);
-  void endConfirmation(const TransactionPtr& transaction);
+  std::shared_ptr<PurchaseRecords> records();
   static void configureStore();
   // Has the store's thread make the queued product requests and restores.
   void drainRequests();
@@ -102,9 +134,14 @@ class ZorvanBilling : public platform::store::TransactionObserver,
   StoreRequests requests_;  // locks on its own
   mutable std::mutex mutex_;  // guards the fields below; never held while calling out
   std::optional<double> billingTime_;
-  std::optional<std::vector<std::shared_ptr<ZorvanProduct>>> products_;
-  std::set<std::string> confirming_;  // local identifiers of transactions being confirmed
+  std::map<std::string, Confirmation> confirmations_;  // by the transaction's local identifier
+  platform::Duration retryDelay_{};
+  bool retryScheduled_ = false;
+  std::shared_ptr<PurchaseRecords> records_;
+  std::shared_ptr<void> networkReturn_;
   CommerceEvents commerceEvents_;
+  mutable std::mutex productsMutex_;  // guards catalog_ alone, so a lookup never waits behind the rest
+  std::shared_ptr<const ProductCatalog> catalog_;  // the last non-empty product list
 
   Lazy<ZorvanApiBillingProtocol> apiBilling_;
   Lazy<ZorvanLoggerProtocol> logger_;

@@ -1,9 +1,21 @@
 #include <zorvan/ZorvanProduct.h>
 
+#include <atomic>
+
+#include "commerce/types/ProductChanges.h"
 #include "platform/store/StoreTypes.h"
 #include "platform/text/CurrencyFormat.h"
 
 namespace zorvan {
+
+namespace {
+std::atomic<std::uint64_t>& changes() {
+  static std::atomic<std::uint64_t> count{0};
+  return count;
+}
+}  // namespace
+
+std::uint64_t productChangeCount() { return changes().load(std::memory_order_acquire); }
 
 ZorvanProduct::ZorvanProduct(std::shared_ptr<const platform::store::Product> product)
     : appStoreProduct_(std::move(product)) {}
@@ -14,8 +26,11 @@ std::shared_ptr<const platform::store::Product> ZorvanProduct::appStoreProduct()
 }
 
 void ZorvanProduct::setAppStoreProduct(std::shared_ptr<const platform::store::Product> product) {
-  std::lock_guard lock(mutex_);
-  appStoreProduct_ = std::move(product);
+  {
+    std::lock_guard lock(mutex_);
+    appStoreProduct_ = std::move(product);
+  }
+  changes().fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::optional<std::string> ZorvanProduct::getPrice() const {

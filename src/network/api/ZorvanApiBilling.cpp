@@ -26,10 +26,15 @@ std::shared_ptr<ZorvanRequestProtocol> ZorvanApiBilling::submitPurchase(const st
                                                                         const std::string& packageName,
                                                                         const std::string& purchaseToken,
                                                                         const Value& properties) {
-  Value parameters{{"productId", productId}, {"packageName", packageName}, {"token", purchaseToken}, {"is_test", isTest()}};
+  Value parameters{{"is_test", isTest()}};
   if (properties.is_object()) {
     for (const auto& [key, value] : properties.items()) parameters[key] = value;
   }
+  // The receipt, the product and the application are the purchase's own: no property replaces them
+  // (the test flag stays the game's to set).
+  parameters["productId"] = productId;
+  parameters["packageName"] = packageName;
+  parameters["token"] = purchaseToken;
   return std::make_shared<ZorvanRequest>(std::make_shared<ZorvanModelTransaction>(), connection_,
                                          url() + "transactions", std::move(parameters), "POST", std::nullopt);
 }

@@ -72,21 +72,21 @@ StoreBackend::StoreBackend(std::string address, std::shared_ptr<HttpClient> clie
 
 void StoreBackend::send(HttpRequest request, JsonDone done) {
   if (address_.empty()) {
-    done(std::nullopt, networkError("the store cannot be reached"));
+    done(std::nullopt, networkError("the store cannot be reached"), 0);
     return;
   }
   request.acceptableContentTypes = {"application/json"};
   client_->send(std::move(request), [done = std::move(done)](HttpResult result) {
     if (auto* failure = std::get_if<HttpFailure>(&result)) {
-      done(std::nullopt, networkError(failure->description));
+      done(std::nullopt, networkError(failure->description), 0);
       return;
     }
     auto& response = std::get<HttpResponse>(result);
     if (response.status != 200) {
-      done(std::nullopt, unknownError("the store answered " + std::to_string(response.status)));
+      done(std::nullopt, unknownError("the store answered " + std::to_string(response.status)), response.status);
       return;
     }
-    done(std::move(response.body), std::nullopt);
+    done(std::move(response.body), std::nullopt, 200);
   });
 }
 
@@ -107,7 +107,7 @@ void StoreBackend::get(const std::string& path, JsonDone done) {
 
 void StoreBackend::products(const std::vector<std::string>& identifiers,
                             std::function<void(std::optional<ProductsResponse>, std::optional<StoreError>)> done) {
-  post("products", Value{{"product_ids", identifiers}}.dump(), [done = std::move(done)](std::optional<std::string> body, std::optional<StoreError> error) {
+  post("products", Value{{"product_ids", identifiers}}.dump(), [done = std::move(done)](std::optional<std::string> body, std::optional<StoreError> error, long) {
     if (error) return done(std::nullopt, error);
     auto answer = parseStoreJson(*body);
     const Value* list = arrayField(answer, "products");
@@ -138,14 +138,21 @@ void StoreBackend::products(const std::vector<std::string>& identifiers,
 
 void StoreBackend::pay(const std::string& bundleIdentifier, const Payment& payment,
                        std::function<void(PaymentOutcome)> done) {
-  Value body{{"bundle_id", bundleIdentifier}, {"product_id", payment.productIdentifier}, {"quantity", payment.quantity}};
-  post("payments", body.dump(), [done = std::move(done)](std::optional<std::string> text_, std::optional<StoreError> error) {
+  Value body{{"bundle_id", bundleIdentifier},
+             {"product_id", payment.productIdentifier},
+             {"quantity", payment.quantity},
+             {"payment_id", payment.identifier}};
+  post("payments", body.dump(), [done = std::move(done)](std::optional<std::string> text, std::optional<StoreError> error,
+                                                         long status) {
     PaymentOutcome outcome;
     if (error) {
+      // A refusal of the request itself charged nothing; without an answer, or with a failure of the
+      // server, the payment may have gone through.
+      outcome.answered = status >= 400 && status < 500;
       outcome.error = error;
       return done(std::move(outcome));
     }
-    auto answer = parseStoreJson(*text_);
+    auto answer = parseStoreJson(*text);
     auto state = answer ? textField(*answer, "state") : std::nullopt;
     if (state == "purchased") {
       outcome.transactionIdentifier = textField(*answer, "transaction_id");
@@ -162,15 +169,54 @@ void StoreBackend::pay(const std::string& bundleIdentifier, const Payment& payme
       outcome.error = errorOf(*answer).value_or(unknownError("the payment failed"));
       return done(std::move(outcome));
     }
-    outcome.state = TransactionState::failed;
+    outcome.answered = false;
     outcome.transactionIdentifier.reset();
     outcome.error = unknownError("the store's payment answer is not readable");
     done(std::move(outcome));
   });
 }
 
+void StoreBackend::sync(const std::string& bundleIdentifier, const std::vector<std::string>& finishedTransactions,
+                        std::function<void(SyncOutcome)> done) {
+  Value body{{"bundle_id", bundleIdentifier}, {"finished_transaction_ids", finishedTransactions}};
+  post("transactions", body.dump(), [done = std::move(done)](std::optional<std::string> text,
+                                                             std::optional<StoreError> error, long) {
+    SyncOutcome outcome;
+    if (error) {
+      outcome.error = error;
+      return done(std::move(outcome));
+    }
+    auto answer = parseStoreJson(*text);
+    const Value* unfinished = arrayField(answer, "transactions");
+    if (!unfinished) {
+      outcome.error = unknownError("the store's answer about the device's transactions is not readable");
+      return done(std::move(outcome));
+    }
+    for (const auto& item : *unfinished) {
+      if (!item.is_object()) continue;
+      auto payment = textField(item, "payment_id");
+      auto product = textField(item, "product_id");
+      auto id = textField(item, "transaction_id");
+      if (!product || !id || id->empty()) continue;
+      outcome.unfinished.push_back(UnfinishedPurchase{payment.value_or(""), *product,
+                                                      static_cast<int>(integerField(item, "quantity").value_or(1)), *id,
+                                                      integerField(item, "date_ms").value_or(0)});
+    }
+    outcome.receipt = textField(*answer, "receipt");
+    done(std::move(outcome));
+  });
+}
+
+void StoreBackend::finish(const std::string& bundleIdentifier, const std::vector<std::string>& transactions,
+                          std::function<void(bool)> done) {
+  Value body{{"bundle_id", bundleIdentifier}, {"transaction_ids", transactions}};
+  post("finish", body.dump(), [done = std::move(done)](std::optional<std::string>, std::optional<StoreError> error, long) {
+    done(!error);
+  });
+}
+
 void StoreBackend::restore(const std::string& bundleIdentifier, std::function<void(RestoreOutcome)> done) {
-  post("restore", Value{{"bundle_id", bundleIdentifier}}.dump(), [done = std::move(done)](std::optional<std::string> body, std::optional<StoreError> error) {
+  post("restore", Value{{"bundle_id", bundleIdentifier}}.dump(), [done = std::move(done)](std::optional<std::string> body, std::optional<StoreError> error, long) {
     RestoreOutcome outcome;
     if (error) {
       outcome.error = error;
@@ -197,7 +243,7 @@ void StoreBackend::restore(const std::string& bundleIdentifier, std::function<vo
 }
 
 void StoreBackend::receipt(const std::string& bundleIdentifier, std::function<void(std::optional<std::string>)> done) {
-  get("receipt?bundle_id=" + percentEncodeQueryComponent(bundleIdentifier), [done = std::move(done)](std::optional<std::string> body, std::optional<StoreError> error) {
+  get("receipt?bundle_id=" + percentEncodeQueryComponent(bundleIdentifier), [done = std::move(done)](std::optional<std::string> body, std::optional<StoreError> error, long) {
     if (error) return done(std::nullopt);
     auto answer = parseStoreJson(*body);
     done(answer ? textField(*answer, "receipt") : std::nullopt);
@@ -205,7 +251,7 @@ void StoreBackend::receipt(const std::string& bundleIdentifier, std::function<vo
 }
 
 void StoreBackend::storefront(std::function<void(std::optional<Storefront>)> done) {
-  get("storefront", [done = std::move(done)](std::optional<std::string> body, std::optional<StoreError> error) {
+  get("storefront", [done = std::move(done)](std::optional<std::string> body, std::optional<StoreError> error, long) {
     if (error) return done(std::nullopt);
     auto answer = parseStoreJson(*body);
     auto country = answer ? textField(*answer, "country_code") : std::nullopt;

@@ -1,6 +1,10 @@
 #include "platform/store/StoreTypes.h"
 
+#include "platform/crypto/RandomBytes.h"
+
 namespace zorvan::platform::store {
+
+std::string newPaymentIdentifier() { return randomHex(16); }
 
 const char* describe(TransactionState state) {
   switch (state) {

@@ -38,7 +38,14 @@ struct StoreError {
 struct Payment {
   std::string productIdentifier;
   int quantity = 1;
+  // Made on the device (newPaymentIdentifier()) before the payment is kept and sent: the store's
+  // server charges each identifier at most once and answers a repeat with the same transaction.
+  // The queue makes one for a payment that comes without.
+  std::string identifier;
 };
+
+// A fresh payment identifier: 32 random hexadecimal digits.
+std::string newPaymentIdentifier();
 
 enum class TransactionState { purchasing = 0, purchased = 1, failed = 2, restored = 3, deferred = 4 };
 
@@ -47,7 +54,9 @@ const char* describe(TransactionState state);
 
 // One payment as the queue reports it: a snapshot, replaced by a new one on each change.
 struct PaymentTransaction {
-  std::string localIdentifier;  // the queue's own handle, also for transactions without a store id
+  // The queue's own handle, also for transactions without a store id: the payment's identifier for
+  // a payment, one of the queue's own for a restore.
+  std::string localIdentifier;
   Payment payment;
   TransactionState state = TransactionState::purchasing;
   std::optional<std::string> transactionIdentifier;

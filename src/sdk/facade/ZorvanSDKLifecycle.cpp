@@ -101,6 +101,8 @@ void ZorvanSDKInstance::didBecomeActive() {
   }
   snManager_->ok()->applicationDidBecomeActive();
   idfaManager_->applicationDidBecomeActive();
+  // Purchases the billing service could not confirm yet are tried again at once.
+  billing_->retryUnconfirmed();
 }
 
 void ZorvanSDKInstance::didEnterBackground() {

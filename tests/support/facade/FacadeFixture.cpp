@@ -122,6 +122,8 @@ void FacadeFixture::installServices() {
       [](Container&) { return std::make_shared<RecordingOdnoklassniki>(); });
 }
 
+std::size_t FacadeFixture::requestsInFlight() const { return connection_ ? connection_->inFlight() : 0; }
+
 void FacadeFixture::waitForAnalytics() {
   if (auto analytics = container_ ? container_->resolveOptional<ZorvanAnalytics>() : nullptr) analytics->waitUntilIdle();
 }

@@ -51,6 +51,8 @@ class FacadeFixture : public RuntimeFixture {
 
   // The facade over the current container, with the recording services (a restart calls it again).
   void installServices();
+  // Requests of the library's services still waiting for their answer.
+  std::size_t requestsInFlight() const;
 
  private:
   std::shared_ptr<RecordingConnection> connection_;

@@ -61,7 +61,24 @@ std::string randomKey() {
 
 Json purchaseJson(const StoreService::Purchase& p) {
   Json json{{"product_id", p.productId}, {"transaction_id", p.transactionId}, {"date_ms", p.dateMs}};
+  if (!p.paymentId.empty()) json["payment_id"] = p.paymentId;
   return json;
+}
+
+Json failure(std::int64_t code, const std::string& description) {
+  return Json{{"state", "failed"}, {"error", {{"domain", "SKErrorDomain"}, {"code", code}, {"description", description}}}};
+}
+
+// The texts of an array field; none when the field is missing or holds anything else.
+std::optional<std::vector<std::string>> texts(const Json& body, const char* key) {
+  auto it = body.find(key);
+  if (it == body.end() || !it->is_array()) return std::nullopt;
+  std::vector<std::string> out;
+  for (const auto& item : *it) {
+    if (!item.is_string()) return std::nullopt;
+    out.push_back(item.get<std::string>());
+  }
+  return out;
 }
 
 }  // namespace
@@ -75,6 +92,8 @@ void StoreService::mount(Routes& routes) {
   routes.add("POST", kPrefix + "restore", [this](const Request& r) { return restore(r); });
   routes.add("GET", kPrefix + "receipt", [this](const Request& r) { return receipt(r); });
   routes.add("GET", kPrefix + "storefront", [this](const Request& r) { return storefront(r); });
+  routes.add("POST", kPrefix + "finish", [this](const Request& r) { return finish(r); });
+  routes.add("POST", kPrefix + "transactions", [this](const Request& r) { return books(r); });
 }
 
 Json StoreService::settings(const std::string& baseUrl) const { return Json{{"store", baseUrl + kPrefix}}; }
@@ -124,21 +143,33 @@ void StoreService::setForgedReceipts(bool forged) {
   forgedReceipts_ = forged;
 }
 
+void StoreService::setReceiptLag(bool lagging) {
+  std::lock_guard lock(mutex_);
+  receiptLag_ = lagging;
+}
+
 void StoreService::setReceiptWithheld(bool withheld) {
   std::lock_guard lock(mutex_);
   receiptWithheld_ = withheld;
 }
 
-StoreService::Purchase StoreService::addPurchaseLocked(const std::string& bundleId, const std::string& productId) {
-  Purchase p{bundleId, productId, std::to_string(nextTransaction_++), clockMs_ += 1000, std::nullopt};
+StoreService::Purchase StoreService::addPurchaseLocked(const std::string& bundleId, const std::string& productId,
+                                                      const std::string& paymentId) {
+  Purchase p{bundleId, productId, std::to_string(nextTransaction_++), clockMs_ += 1000, std::nullopt, paymentId, false};
   purchases_.push_back(p);
   return p;
 }
 
-std::optional<std::string> StoreService::receiptLocked(const std::string& bundleId) const {
+void StoreService::finishLocked(const std::string& bundleId, const std::string& transactionId) {
+  for (auto& p : purchases_) {
+    if (p.bundleId == bundleId && p.transactionId == transactionId) p.finished = true;
+  }
+}
+
+std::optional<std::string> StoreService::receiptLocked(const std::string& bundleId, const std::string& leaveOut) const {
   Json inApp = Json::array();
   for (const auto& p : purchases_) {
-    if (p.bundleId != bundleId || p.originalTransactionId) continue;
+    if (p.bundleId != bundleId || p.originalTransactionId || (!leaveOut.empty() && p.transactionId == leaveOut)) continue;
     inApp.push_back(Json{{"transaction_id", p.transactionId},
                          {"original_transaction_id", p.transactionId},
                          {"product_id", p.productId},
@@ -152,8 +183,18 @@ std::optional<std::string> StoreService::receiptLocked(const std::string& bundle
 
 std::string StoreService::purchase(const std::string& bundleId, const std::string& productId) {
   std::lock_guard lock(mutex_);
-  addPurchaseLocked(bundleId, productId);
+  auto p = addPurchaseLocked(bundleId, productId, "");
+  finishLocked(bundleId, p.transactionId);
   return *receiptLocked(bundleId);
+}
+
+std::vector<StoreService::Purchase> StoreService::unfinished(const std::string& bundleId) const {
+  std::lock_guard lock(mutex_);
+  std::vector<Purchase> out;
+  for (const auto& p : purchases_) {
+    if (p.bundleId == bundleId && !p.finished && !p.originalTransactionId) out.push_back(p);
+  }
+  return out;
 }
 
 std::vector<StoreService::Purchase> StoreService::purchases() const {
@@ -193,7 +234,7 @@ std::optional<StoreService::ReceiptContent> StoreService::verify(const std::stri
     auto date = item.find("purchase_date_ms");
     result.purchases.push_back(Purchase{result.bundleId, *product, *id,
                                         date != item.end() && date->is_number_integer() ? date->get<std::int64_t>() : 0,
-                                        std::nullopt});
+                                        std::nullopt, "", false});
   }
   return result;
 }
@@ -231,32 +272,78 @@ Response StoreService::pay(const Request& request) {
   if (!body || !body->is_object()) return Response::error(400, 400, "the body is no JSON object");
   auto bundleId = textField(*body, "bundle_id");
   auto productId = textField(*body, "product_id");
-  if (!bundleId || !productId) return Response::error(400, 400, "bundle_id and product_id are required");
-  std::lock_guard lock(mutex_);
-  bool known = false;
-  for (const auto& p : products_) known = known || p.productId == *productId;
-  if (!known) {
-    return Response::json(Json{{"state", "failed"},
-                               {"error", {{"domain", "SKErrorDomain"}, {"code", 0}, {"description", "unknown product"}}}});
+  auto paymentId = textField(*body, "payment_id");
+  if (!bundleId || !productId || !paymentId || paymentId->empty()) {
+    return Response::error(400, 400, "bundle_id, product_id and payment_id are required");
   }
-  switch (outcome_) {
-    case Outcome::purchased: {
-      auto p = addPurchaseLocked(*bundleId, *productId);
+  std::lock_guard lock(mutex_);
+  // A payment identifier is charged at most once: a repeat gets the first answer again.
+  for (const auto& p : purchases_) {
+    if (p.bundleId == *bundleId && p.paymentId == *paymentId) {
       Json answer = purchaseJson(p);
       answer["state"] = "purchased";
       if (!receiptWithheld_) answer["receipt"] = *receiptLocked(*bundleId);
       return Response::json(answer);
     }
-    case Outcome::cancelled:
-      return Response::json(Json{{"state", "failed"},
-                                 {"error", {{"domain", "SKErrorDomain"}, {"code", 2}, {"description", "cancelled by the player"}}}});
-    case Outcome::failed:
-      return Response::json(Json{{"state", "failed"},
-                                 {"error", {{"domain", "SKErrorDomain"}, {"code", 0}, {"description", "the payment failed"}}}});
-    case Outcome::deferred:
-      return Response::json(Json{{"state", "deferred"}});
   }
-  return Response::error(500, 500, "unknown outcome");
+  if (auto failed = failedPayments_.find(*paymentId); failed != failedPayments_.end()) {
+    return Response::json(failed->second);
+  }
+  bool known = false;
+  for (const auto& p : products_) known = known || p.productId == *productId;
+  Json answer;
+  if (!known) {
+    answer = failure(0, "unknown product");
+  } else {
+    switch (outcome_) {
+      case Outcome::purchased: {
+        auto p = addPurchaseLocked(*bundleId, *productId, *paymentId);
+        answer = purchaseJson(p);
+        answer["state"] = "purchased";
+        auto receipt = receiptLocked(*bundleId, receiptLag_ ? p.transactionId : std::string());
+        if (!receiptWithheld_ && receipt) answer["receipt"] = *receipt;
+        return Response::json(answer);
+      }
+      case Outcome::cancelled:
+        answer = failure(2, "cancelled by the player");
+        break;
+      case Outcome::failed:
+        answer = failure(0, "the payment failed");
+        break;
+      case Outcome::deferred:
+        return Response::json(Json{{"state", "deferred"}});
+    }
+  }
+  failedPayments_[*paymentId] = answer;
+  return Response::json(answer);
+}
+
+Response StoreService::finish(const Request& request) {
+  auto body = request.json();
+  auto bundleId = body && body->is_object() ? textField(*body, "bundle_id") : std::nullopt;
+  auto ids = body && body->is_object() ? texts(*body, "transaction_ids") : std::nullopt;
+  if (!bundleId || !ids) return Response::error(400, 400, "bundle_id and transaction_ids are required");
+  std::lock_guard lock(mutex_);
+  for (const auto& id : *ids) finishLocked(*bundleId, id);
+  return Response::json(Json{{"finished", *ids}});
+}
+
+Response StoreService::books(const Request& request) {
+  auto body = request.json();
+  auto bundleId = body && body->is_object() ? textField(*body, "bundle_id") : std::nullopt;
+  auto finished = body && body->is_object() ? texts(*body, "finished_transaction_ids") : std::nullopt;
+  if (!bundleId || !finished) return Response::error(400, 400, "bundle_id and finished_transaction_ids are required");
+  std::lock_guard lock(mutex_);
+  for (const auto& id : *finished) finishLocked(*bundleId, id);
+  Json unfinishedList = Json::array();
+  for (const auto& p : purchases_) {
+    if (p.bundleId == *bundleId && !p.finished && !p.originalTransactionId) unfinishedList.push_back(purchaseJson(p));
+  }
+  Json answer{{"transactions", unfinishedList}};
+  if (!receiptWithheld_) {
+    if (auto receipt = receiptLocked(*bundleId)) answer["receipt"] = *receipt;
+  }
+  return Response::json(answer);
 }
 
 Response StoreService::restore(const Request& request) {
@@ -274,7 +361,7 @@ Response StoreService::restore(const Request& request) {
   }
   for (const auto& original : originals) {
     Purchase r{*bundleId, original.productId, std::to_string(nextTransaction_++), clockMs_ += 1000,
-               original.transactionId};
+               original.transactionId, "", true};
     purchases_.push_back(r);
     Json item = purchaseJson(r);
     item["original_transaction_id"] = original.transactionId;
@@ -282,7 +369,7 @@ Response StoreService::restore(const Request& request) {
     restored.push_back(std::move(item));
   }
   Json answer{{"transactions", restored}};
-  if (auto receipt = receiptLocked(*bundleId)) answer["receipt"] = *receipt;
+  if (auto receipt = receiptLocked(*bundleId); receipt && !receiptWithheld_) answer["receipt"] = *receipt;
   return Response::json(answer);
 }
 
