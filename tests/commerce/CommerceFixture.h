@@ -14,6 +14,13 @@
 
 namespace zorvan::testing {
 
+// A field of a recorded body, or null when the body has none (never an assertion of the JSON library).
+inline Value fieldOf(const Value& object, const std::string& key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  return it == object.end() ? Value() : *it;
+}
+
 // The game keeps what the store road hands it, besides the timeline entries.
 class CommerceGame : public RecordingDelegate {
  public:

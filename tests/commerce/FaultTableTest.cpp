@@ -163,8 +163,8 @@ TEST_F(FaultTableTest, NoPaidPurchaseIsLostCreditedTwiceOrReportedTwice) {
     EXPECT_EQ(success.purchase->transactionId(), serviceTransactionId(storeTransaction));
     for (const auto& t : emulator_->billing().transactions()) {
       if (t.storeTransactionId != storeTransaction) continue;
-      EXPECT_EQ(t.body["server_id"], "7");
-      EXPECT_EQ(t.body["level"], 3);
+      EXPECT_EQ(testing::fieldOf(t.body, "server_id"), "7");
+      EXPECT_EQ(testing::fieldOf(t.body, "level"), 3);
     }
   }
 }

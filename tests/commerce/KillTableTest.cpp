@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "commerce/CommerceFixture.h"
 #include "support/ChildProcess.h"
 #include "support/EmulatorFixture.h"
 #include "support/TempDirectory.h"
@@ -94,6 +95,8 @@ struct Step {
   std::function<void(KillTableTest&)> arrange;  // or a kill from outside
 };
 
+void PrintTo(const Step& step, std::ostream* os) { *os << step.name; }
+
 class KillTableRow : public KillTableTest, public ::testing::WithParamInterface<Step> {};
 
 TEST_P(KillTableRow, ThePurchaseIsCreditedOnceToItsServerAndReportedOnceAcrossBothProcesses) {
@@ -114,7 +117,7 @@ TEST_P(KillTableRow, ThePurchaseIsCreditedOnceToItsServerAndReportedOnceAcrossBo
   EXPECT_EQ(emulator_.billing().credits(storeTransaction), 1);
   for (const auto& t : emulator_.billing().transactions()) {
     if (t.storeTransactionId != storeTransaction) continue;
-    EXPECT_EQ(t.body["server_id"], "42");
+    EXPECT_EQ(testing::fieldOf(t.body, "server_id"), "42");
   }
   EXPECT_EQ(linesOf(journal()), std::vector<std::string>{"success " + storeTransaction + " " + serviceId(storeTransaction)});
   EXPECT_TRUE(emulator_.store().unfinished(kBundle).empty());
@@ -150,9 +153,11 @@ TEST_F(KillTableTest, TwoProcessesBuyingAtOnceOverOneDataDirectoryKeepEachOthers
   for (const auto& end : ends) ASSERT_TRUE(end.exited && end.status == 0) << end.output;
 
   const auto purchases = emulator_.store().purchases();
-  ASSERT_EQ(purchases.size(), 2u);
-  std::map<std::string, std::string> serverOf;
-  for (const auto& t : emulator_.billing().transactions()) serverOf[t.storeTransactionId] = t.body["server_id"];
+  ASSERT_EQ(purchases.size(), 2u) << ::testing::PrintToString(linesOf(journals[0])) << "\n"
+                                  << ::testing::PrintToString(linesOf(journals[1])) << "\n"
+                                  << ends[0].output << "\n----\n" << ends[1].output;
+  std::map<std::string, Value> serverOf;
+  for (const auto& t : emulator_.billing().transactions()) serverOf[t.storeTransactionId] = testing::fieldOf(t.body, "server_id");
   for (int i = 0; i < 2; ++i) {
     auto lines = linesOf(journals[i]);
     ASSERT_EQ(lines.size(), 1u) << i;
@@ -164,11 +169,14 @@ TEST_F(KillTableTest, TwoProcessesBuyingAtOnceOverOneDataDirectoryKeepEachOthers
     EXPECT_EQ(emulator_.billing().credits(storeTransaction), 1);
   }
   EXPECT_TRUE(emulator_.store().unfinished(kBundle).empty());
-  // Nothing of either is left in the shared queue file.
+  // Nothing of either is left unfinished in the shared queue file: only the marks of finishes the
+  // store has heard of.
   std::ifstream queue(app_->dataHome() + "/zorvan/" + kBundle + "/StoreKit/transactions.json");
   std::stringstream text;
   text << queue.rdbuf();
-  EXPECT_EQ(text.str(), R"({"transactions":[]})");
+  const Value kept = Value::parse(text.str());
+  ASSERT_EQ(kept["transactions"].size(), 2u) << text.str();
+  for (const auto& entry : kept["transactions"]) EXPECT_EQ(entry.value("acknowledged", false), true) << entry.dump();
 }
 
 }  // namespace

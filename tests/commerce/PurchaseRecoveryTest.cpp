@@ -143,10 +143,10 @@ TEST_F(PurchaseRecoveryTest, TwoPurchasesOfOneProductForTwoServersAreEachCredite
   ASSERT_TRUE(waitForPurchaseResults(2));
   settle();
   EXPECT_EQ(successes(), 2u);
-  EXPECT_EQ(creditedBody(first)["server_id"], "1");
-  EXPECT_EQ(creditedBody(first)["slot"], "first");
-  EXPECT_EQ(creditedBody(second)["server_id"], "2");
-  EXPECT_EQ(creditedBody(second)["slot"], "second");
+  EXPECT_EQ(testing::fieldOf(creditedBody(first), "server_id"), "1");
+  EXPECT_EQ(testing::fieldOf(creditedBody(first), "slot"), "first");
+  EXPECT_EQ(testing::fieldOf(creditedBody(second), "server_id"), "2");
+  EXPECT_EQ(testing::fieldOf(creditedBody(second), "slot"), "second");
   EXPECT_EQ(emulator_->billing().credits(first), 1);
   EXPECT_EQ(emulator_->billing().credits(second), 1);
 }
@@ -164,13 +164,13 @@ TEST_F(PurchaseRecoveryTest, AGamePropertyNamedLikeAFixedKeyOfTheConfirmationIsD
   settle();
   ASSERT_EQ(successes(), 1u);
   const Value body = creditedBody(lastStoreTransaction());
-  EXPECT_EQ(body["token"], *commerceGame_->purchases()[0].purchase->getToken());
-  EXPECT_EQ(body["productId"], "gems_100");
-  EXPECT_EQ(body["packageName"], "com.example.demo");
-  EXPECT_EQ(body["store_transaction_id"], lastStoreTransaction());
+  EXPECT_EQ(testing::fieldOf(body, "token"), *commerceGame_->purchases()[0].purchase->getToken());
+  EXPECT_EQ(testing::fieldOf(body, "productId"), "gems_100");
+  EXPECT_EQ(testing::fieldOf(body, "packageName"), "com.example.demo");
+  EXPECT_EQ(testing::fieldOf(body, "store_transaction_id"), lastStoreTransaction());
   // Names of no fixed key go through as they are.
-  EXPECT_EQ(body["receipt"], "r");
-  EXPECT_EQ(body["product_id"], "p");
+  EXPECT_EQ(testing::fieldOf(body, "receipt"), "r");
+  EXPECT_EQ(testing::fieldOf(body, "product_id"), "p");
   for (const char* key : {"token", "productId", "packageName", "store_transaction_id"}) {
     EXPECT_TRUE(log_->contains(std::string("purchase property \"") + key + "\" dropped")) << key;
   }
@@ -236,8 +236,8 @@ TEST_F(PurchaseRecoveryTest, ATamperedQueueFileLosesNoPurchase) {
   EXPECT_EQ(commerceGame_->purchases().back().purchase->appStoreTransaction()->transactionIdentifier, bought);
   EXPECT_EQ(emulator_->billing().credits(bought), 1);
   // Its own properties came with it: the payment's identifier is the store's too.
-  EXPECT_EQ(creditedBody(bought)["server_id"], "9");
-  EXPECT_EQ(creditedBody(bought)["slot"], "kept");
+  EXPECT_EQ(testing::fieldOf(creditedBody(bought), "server_id"), "9");
+  EXPECT_EQ(testing::fieldOf(creditedBody(bought), "slot"), "kept");
   EXPECT_TRUE(std::filesystem::exists(storeKit() + "/transactions.json.unreadable"));
   EXPECT_TRUE(log_->contains("set aside"));
 }

@@ -6,6 +6,7 @@
 #include "platform/files/FileSystem.h"
 #include "platform/log/LogSink.h"
 #include "platform/network/Reachability.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/ProcessInstance.h"
 #include "platform/runtime/ProcessPresence.h"
 #include "platform/runtime/RunLoop.h"
@@ -66,9 +67,50 @@ std::optional<std::string> entryId(const Value& entry) {
   return textField(entry, "local_id");  // written before payments carried their identifier
 }
 
-bool isFinishedEntry(const Value& entry) {
-  auto it = entry.find("finished");
+bool flag(const Value& entry, const char* key) {
+  auto it = entry.find(key);
   return it != entry.end() && it->is_boolean() && it->get<bool>();
+}
+
+// Finished on the device; the server may not have heard of it yet.
+bool isFinishedEntry(const Value& entry) { return flag(entry, "finished"); }
+
+// A finish the server has heard of: kept a day as a mark, so that a process that asked the server
+// for its books just before it heard of the finish does not take the purchase up again.
+bool isAcknowledgedEntry(const Value& entry) { return isFinishedEntry(entry) && flag(entry, "acknowledged"); }
+
+constexpr double kAcknowledgedKeptSeconds = 24 * 3600;
+constexpr std::size_t kAcknowledgedKept = 100;
+
+void acknowledge(Value& entries, const std::string& transactionId) {
+  for (auto& entry : entries) {
+    if (entry.is_object() && isFinishedEntry(entry) && textField(entry, "transaction_id") == transactionId) {
+      entry["acknowledged"] = true;
+      entry["acknowledged_at"] = clock()->secondsSince1970();
+    }
+  }
+}
+
+// Drops the marks of acknowledged finishes older than a day, and all but the newest hundred.
+bool pruneAcknowledged(Value& entries) {
+  const double now = clock()->secondsSince1970();
+  std::vector<double> times;
+  for (const auto& entry : entries) {
+    if (entry.is_object() && isAcknowledgedEntry(entry)) times.push_back(entry.value("acknowledged_at", 0.0));
+  }
+  double oldestKept = now - kAcknowledgedKeptSeconds;
+  if (times.size() > kAcknowledgedKept) {
+    std::sort(times.begin(), times.end(), std::greater<>());
+    oldestKept = std::max(oldestKept, times[kAcknowledgedKept - 1]);
+  }
+  const auto before = entries.size();
+  Value kept = Value::array();
+  for (auto& entry : entries) {
+    const bool old = entry.is_object() && isAcknowledgedEntry(entry) && entry.value("acknowledged_at", 0.0) < oldestKept;
+    if (!old) kept.push_back(std::move(entry));
+  }
+  entries = std::move(kept);
+  return entries.size() != before;
 }
 
 // A kept transaction; none when the entry is not one the queue wrote.
@@ -199,7 +241,8 @@ bool PaymentQueue::edit(const std::function<bool(Value& entries)>& change) {
         auto it = content.find("transactions");
         if (it == content.end() || !it->is_array()) content["transactions"] = Value::array();
         Value& entries = content["transactions"];
-        const bool changed = change(entries);
+        bool changed = change(entries);
+        if (changed) changed = pruneAcknowledged(entries) || changed;
         for (const auto& entry : entries) {
           if (!entry.is_object() || isFinishedEntry(entry) || textField(entry, "owner").value_or("") != me) continue;
           if (auto t = transactionOf(entry)) mine.push_back(std::move(t));
@@ -283,12 +326,12 @@ void PaymentQueue::sync(std::optional<Observers> to) {
   const bool edited = edit([&](Value& entries) {
     bool changed = false;
     for (auto& entry : entries) {
-      if (!entryId(entry) || !mayHandle(entry)) continue;
+      if (!entryId(entry) || isAcknowledgedEntry(entry) || !mayHandle(entry)) continue;
       if (textField(entry, "owner").value_or("") != me) {
         entry["owner"] = me;
         changed = true;
       }
-      if (isFinishedEntry(entry)) {
+      if (isFinishedEntry(entry) && !isAcknowledgedEntry(entry)) {
         if (auto id = textField(entry, "transaction_id")) finished.push_back(*id);
       }
     }
@@ -323,18 +366,9 @@ void PaymentQueue::applySync(const std::vector<std::string>& finished, const Sto
   const std::string me = owner();
   std::set<std::string> changedIds;
   edit([&](Value& entries) {
-    bool changed = false;
-    // Finishes the server has now heard of leave the file.
-    const auto before = entries.size();
-    Value kept = Value::array();
-    for (auto& entry : entries) {
-      auto id = textField(entry, "transaction_id");
-      const bool acknowledged = entry.is_object() && isFinishedEntry(entry) && id &&
-                                std::find(finished.begin(), finished.end(), *id) != finished.end();
-      if (!acknowledged) kept.push_back(std::move(entry));
-    }
-    entries = std::move(kept);
-    changed = entries.size() != before;
+    // Finishes the server has now heard of.
+    bool changed = !finished.empty();
+    for (const auto& id : finished) acknowledge(entries, id);
     for (const auto& purchase : answer.unfinished) {
       Value* entry = nullptr;
       if (!purchase.paymentIdentifier.empty()) {
@@ -560,15 +594,8 @@ void PaymentQueue::finishTransaction(const TransactionPtr& transaction) {
                                // Not heard: the next settling with the server tells it again.
                                if (heard) {
                                  q.edit([&](Value& entries) {
-                                   const auto before = entries.size();
-                                   Value kept = Value::array();
-                                   for (auto& e : entries) {
-                                     if (!(isFinishedEntry(e) && textField(e, "transaction_id") == tell)) {
-                                       kept.push_back(std::move(e));
-                                     }
-                                   }
-                                   entries = std::move(kept);
-                                   return entries.size() != before;
+                                   acknowledge(entries, tell);
+                                   return true;
                                  });
                                }
                                q.endServerCall();
