@@ -1,5 +1,6 @@
 // The purchase part of the story: products with prices in each product's own currency, a store
-// purchase that the billing service confirms, and a restore.
+// purchase that the billing service confirms, a restore, and a purchase whose store answer is lost
+// on its way and comes back confirmed, charged and credited once.
 #include <zorvan/ZorvanProduct.h>
 #include <zorvan/ZorvanPurchase.h>
 #include <zorvan/ZorvanSDK.h>
@@ -59,6 +60,29 @@ void restore(DemoContext& story) {
   pump(std::chrono::milliseconds(50));
 }
 
+// The store charges, then the connection drops before its answer reaches the device. The device
+// kept the payment before sending it, so it sends it again under the same identifier: the store
+// answers with the transaction it made the first time, and the purchase is confirmed.
+void buyWithTheStoresAnswerLost(DemoContext& story, const std::string& id) {
+  story.step("The player buys \"" + id + "\": the store charges, but its answer is lost on the way back");
+  // The store's purchase-time window (4 seconds after the last purchase) passes first.
+  pump(std::chrono::milliseconds(4100));
+  emulator::Fault lost = emulator::Fault::afterService(emulator::Fault::droppedConnection());
+  lost.times = 1;
+  story.services.setFault("/store/payments", lost);
+  const auto charged = story.services.store().purchases().size();
+  const int before = story.game->heard("zorvanOnPurchaseProductWithResult");
+  ZorvanSDK::purchaseProduct(ZorvanSDK::getProduct(id), "1", Value{{"placement", "shop"}});
+  story.game->waitFor("zorvanOnPurchaseProductWithResult", before);
+  pump(std::chrono::milliseconds(50));
+  auto purchases = story.services.store().purchases();
+  if (purchases.size() <= charged) return;
+  const std::string transaction = purchases.back().transactionId;
+  say("  the store charged " + std::to_string(purchases.size() - charged) + " time(s); the billing service credited " +
+      "store transaction " + transaction + " " + std::to_string(story.services.billing().credits(transaction)) +
+      " time(s)");
+}
+
 }  // namespace
 
 void purchaseScene(DemoContext& story) {
@@ -70,6 +94,7 @@ void purchaseScene(DemoContext& story) {
   listProducts(story);
   buy(story, "no_ads");
   restore(story);
+  buyWithTheStoresAnswerLost(story, "gems_100");
 }
 
 }  // namespace demo
