@@ -20,8 +20,14 @@ void CommerceGame::zorvanOnPurchaseProductWithResult(const std::shared_ptr<Zorva
 
 void CommerceGame::zorvanOnGetProductsWithResult(
     const std::optional<std::vector<std::shared_ptr<ZorvanProduct>>>& result, const std::optional<Error>& error) {
+  std::size_t notFound = 0;
+  for (const auto& p : result.value_or(std::vector<std::shared_ptr<ZorvanProduct>>{})) {
+    auto store = p ? p->appStoreProduct() : nullptr;
+    if (store && !ZorvanSDK::getProduct(store->productIdentifier)) ++notFound;
+  }
   {
     std::lock_guard lock(mutex_);
+    productsNotFound_ += notFound;
     products_ = result.value_or(std::vector<std::shared_ptr<ZorvanProduct>>{});
     productsError_ = error;
   }
@@ -31,6 +37,11 @@ void CommerceGame::zorvanOnGetProductsWithResult(
 std::vector<CommerceGame::PurchaseResult> CommerceGame::purchases() const {
   std::lock_guard lock(mutex_);
   return purchases_;
+}
+
+std::size_t CommerceGame::productsNotFound() const {
+  std::lock_guard lock(mutex_);
+  return productsNotFound_;
 }
 
 std::vector<std::shared_ptr<ZorvanProduct>> CommerceGame::products() const {
@@ -85,6 +96,8 @@ void CommerceFixture::startGame(const Value& info) {
   ASSERT_TRUE(launch());
   ASSERT_TRUE(initializeAndWait()) << ::testing::PrintToString(timeline_->entries());
   ASSERT_TRUE(runUntil([&] { return timeline_->contains("game.zorvanOnGetProductsWithResult 3 products"); }));
+  // A game buys what it was just told of, from inside that callback.
+  ASSERT_EQ(commerceGame_->productsNotFound(), 0u);
 }
 
 void CommerceFixture::restartGame() {

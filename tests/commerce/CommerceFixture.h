@@ -38,12 +38,15 @@ class CommerceGame : public RecordingDelegate {
   std::vector<PurchaseResult> purchases() const;
   std::vector<std::shared_ptr<ZorvanProduct>> products() const;
   std::optional<Error> productsError() const;
+  // Products the game was told of that getProduct did not find while it was being told.
+  std::size_t productsNotFound() const;
 
  private:
   mutable std::mutex mutex_;
   std::vector<PurchaseResult> purchases_;
   std::vector<std::shared_ptr<ZorvanProduct>> products_;
   std::optional<Error> productsError_;
+  std::size_t productsNotFound_ = 0;
 };
 
 // A game that sells products: the emulator's store holds them, the game is launched and

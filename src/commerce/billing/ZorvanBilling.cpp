@@ -134,11 +134,14 @@ void ZorvanBilling::productsRequestDidReceiveResponse(platform::store::ProductsR
   for (const auto& p : response.products) {
     products.push_back(std::make_shared<ZorvanProduct>(std::make_shared<const platform::store::Product>(p)));
   }
+  // The index is built here, on the store's thread, so that a lookup on the game's thread is one probe;
+  // it is in place before the game hears of the products, so that getProduct finds what it was told of.
+  auto catalog = std::make_shared<const ProductCatalog>(products);
+  {
+    std::lock_guard lock(productsMutex_);
+    catalog_ = std::move(catalog);
+  }
   reportProducts(products, std::nullopt);
-  // The index is built here, on the store's thread, so that a lookup on the game's thread is one probe.
-  auto catalog = std::make_shared<const ProductCatalog>(std::move(products));
-  std::lock_guard lock(productsMutex_);
-  catalog_ = std::move(catalog);
 }
 
 void ZorvanBilling::productsRequestDidFail(platform::store::ProductsRequest&, const platform::store::StoreError& error) {
