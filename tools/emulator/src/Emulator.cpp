@@ -76,6 +76,7 @@ struct Emulator::State {
     Request request;
     request.method = in.method;
     request.remotePort = in.remote_port;
+    request.remoteAddress = in.remote_addr;
     request.path = in.path;
     request.target = in.target;
     auto q = in.target.find('?');
@@ -195,6 +196,7 @@ int Emulator::listen(std::unique_ptr<httplib::Server> http, int port, const std:
   if (bound <= 0) return -1;
   // The pay station sends the player back to the billing host, which is this server.
   payStation_->setReturnUrl(scheme + "://127.0.0.1:" + std::to_string(bound) + PayStationService::kReturnPath);
+  database_->setAddress(scheme + "://127.0.0.1:" + std::to_string(bound));
   for (const auto& service : services_) service->serving(true);
   auto server = std::make_unique<Server>();
   server->thread = std::thread([running = http.get()] { running->listen_after_bind(); });

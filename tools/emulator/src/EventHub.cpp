@@ -4,9 +4,13 @@
 
 namespace zorvan::emulator {
 
-std::shared_ptr<EventHub::Subscriber> EventHub::subscribe(std::string key, std::vector<std::string> initialChunks) {
+std::shared_ptr<EventHub::Subscriber> EventHub::subscribe(std::string key, std::vector<std::string> initialChunks,
+                                                         std::optional<std::chrono::steady_clock::time_point> endsAt,
+                                                         std::string endChunk) {
   auto subscriber = std::make_shared<Subscriber>();
   subscriber->key = std::move(key);
+  subscriber->endsAt = endsAt;
+  subscriber->endChunk = std::move(endChunk);
   for (auto& chunk : initialChunks) subscriber->chunks.push_back(std::move(chunk));
   std::lock_guard lock(mutex_);
   subscribers_.push_back(subscriber);
@@ -74,6 +78,11 @@ void EventHub::pump(const std::shared_ptr<Subscriber>& subscriber, const StreamW
       continue;
     }
     if (subscriber->ended) break;
+    if (subscriber->endsAt && std::chrono::steady_clock::now() >= *subscriber->endsAt) {
+      if (!subscriber->endChunk.empty()) subscriber->chunks.push_back(subscriber->endChunk);
+      subscriber->ended = true;
+      continue;
+    }
     changed_.wait_for(lock, step);
     if (subscriber->chunks.empty() && std::chrono::steady_clock::now() - quietSince >= interval) {
       lock.unlock();

@@ -22,9 +22,14 @@ class EventHub {
     std::string key;
     std::deque<std::string> chunks;
     bool ended = false;
+    // When set, the stream ends once this time has come, with the last chunk given.
+    std::optional<std::chrono::steady_clock::time_point> endsAt;
+    std::string endChunk;
   };
 
-  std::shared_ptr<Subscriber> subscribe(std::string key, std::vector<std::string> initialChunks = {});
+  std::shared_ptr<Subscriber> subscribe(std::string key, std::vector<std::string> initialChunks = {},
+                                        std::optional<std::chrono::steady_clock::time_point> endsAt = std::nullopt,
+                                        std::string endChunk = {});
   // Queues the chunk that `chunkFor` gives each subscriber's key (none: nothing for it).
   void publish(const std::function<std::optional<std::string>(const std::string& key)>& chunkFor);
   // Queues a last chunk for the subscribers the predicate picks, then ends their streams.

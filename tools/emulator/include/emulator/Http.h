@@ -33,6 +33,7 @@ struct Request {
   std::vector<FormPart> parts;          // multipart form parts, when the body was a form
   std::vector<std::string> captures;    // the route pattern's groups
   int remotePort = 0;                   // the client's port: one per connection it keeps
+  std::string remoteAddress;            // the client's address
 
   // First header of that name (any case), or none.
   std::optional<std::string> header(const std::string& name) const;
