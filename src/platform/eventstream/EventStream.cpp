@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+
 namespace zorvan::platform {
 
 namespace {
@@ -11,59 +13,37 @@ constexpr std::size_t kMaxRefusalBytes = 64 * 1024;
 
 // What the write callback parses into events.
 struct EventStreamConnection::Transfer {
-  const std::function<void(const ServerSentEvent&)>* onEvent = nullptr;
-  std::size_t maxEventBytes = 0;
+  Transfer(const std::function<void(const ServerSentEvent&)>& onEvent, const std::atomic<bool>& cancelled,
+           std::size_t maxEventBytes)
+      : onEvent(onEvent), cancelled(cancelled), parser(maxEventBytes) {}
+
+  const std::function<void(const ServerSentEvent&)>& onEvent;
+  const std::atomic<bool>& cancelled;
+  EventStreamParser parser;
   long status = 0;
   CURL* easy = nullptr;
-  std::string pending;  // bytes of a line not yet complete
-  ServerSentEvent event;
-  bool hasData = false;
   std::string refusal;  // body of a non-2xx answer
   bool tooLarge = false;
-
-  void line(std::string text) {
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    if (text.empty()) {
-      if (hasData && onEvent && *onEvent) (*onEvent)(event);
-      event = ServerSentEvent{};
-      hasData = false;
-      return;
-    }
-    if (text[0] == ':') return;  // a comment
-    const auto colon = text.find(':');
-    std::string field = text.substr(0, colon);
-    std::string value = colon == std::string::npos ? std::string() : text.substr(colon + 1);
-    if (!value.empty() && value[0] == ' ') value.erase(0, 1);
-    if (field == "event") {
-      event.event = value;
-    } else if (field == "data") {
-      if (hasData) event.data += '\n';
-      event.data += value;
-      hasData = true;
-    }
-  }
+  std::chrono::steady_clock::time_point lastBytes = std::chrono::steady_clock::now();
 
   static size_t onBody(char* data, size_t size, size_t count, void* self) {
     auto& t = *static_cast<Transfer*>(self);
     const size_t bytes = size * count;
+    t.lastBytes = std::chrono::steady_clock::now();
+    if (t.cancelled.load()) return 0;
     if (t.status == 0) curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.status);
     if (t.status < 200 || t.status >= 300) {
       if (t.refusal.size() + bytes > kMaxRefusalBytes) return 0;
       t.refusal.append(data, bytes);
       return bytes;
     }
-    t.pending.append(data, bytes);
-    std::size_t start = 0;
-    for (auto end = t.pending.find('\n', start); end != std::string::npos; end = t.pending.find('\n', start)) {
-      t.line(t.pending.substr(start, end - start));
-      start = end + 1;
-    }
-    t.pending.erase(0, start);
-    if (t.pending.size() + t.event.data.size() > t.maxEventBytes) {
-      t.tooLarge = true;
-      return 0;
-    }
-    return bytes;
+    const auto status = t.parser.feed(std::string_view(data, bytes), [&t](const ServerSentEvent& event) {
+      if (t.onEvent) t.onEvent(event);
+      // A cancel from the handler or another thread is heard before the next event.
+      return !t.cancelled.load();
+    });
+    if (status == EventStreamParser::Status::tooLarge) t.tooLarge = true;
+    return status == EventStreamParser::Status::ok ? bytes : 0;
   }
 };
 
@@ -87,9 +67,7 @@ EventStreamEnd EventStreamConnection::run(const std::function<void(const ServerS
     end.failure = "libcurl could not start";
     return end;
   }
-  Transfer transfer;
-  transfer.onEvent = &onEvent;
-  transfer.maxEventBytes = options_.maxEventBytes;
+  Transfer transfer(onEvent, cancelled_, options_.maxEventBytes);
   transfer.easy = easy;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   curl_slist* headers = curl_slist_append(nullptr, "Accept: text/event-stream");
@@ -115,13 +93,25 @@ EventStreamEnd EventStreamConnection::run(const std::function<void(const ServerS
 
   int running = 1;
   CURLcode result = CURLE_OK;
+  using Clock = std::chrono::steady_clock;
+  transfer.lastBytes = Clock::now();
   while (running && !cancelled_.load()) {
     if (curl_multi_perform(multi, &running) != CURLM_OK) break;
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
       if (message->msg == CURLMSG_DONE) result = message->data.result;
     }
-    if (running) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    if (!running) break;
+    auto wait = std::chrono::milliseconds(1000);
+    if (options_.readTimeout.count() > 0) {
+      const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - transfer.lastBytes);
+      if (quiet >= options_.readTimeout) {
+        end.silent = true;
+        break;
+      }
+      wait = std::min(wait, options_.readTimeout - quiet);
+    }
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max<long long>(wait.count(), 1)), nullptr);
   }
   {
     std::lock_guard lock(mutex_);
@@ -131,7 +121,10 @@ EventStreamEnd EventStreamConnection::run(const std::function<void(const ServerS
   end.cancelled = cancelled_.load();
   end.body = std::move(transfer.refusal);
   if (transfer.tooLarge) {
+    end.tooLarge = true;
     end.failure = "an event is larger than allowed";
+  } else if (end.silent && !end.cancelled) {
+    end.failure = "nothing arrived for " + std::to_string(options_.readTimeout.count()) + " ms";
   } else if (!end.cancelled && result != CURLE_OK && !(end.status >= 300 && result == CURLE_WRITE_ERROR)) {
     end.failure = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(result));
   }

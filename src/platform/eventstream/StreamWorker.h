@@ -38,29 +38,24 @@ class StreamWorker : public std::enable_shared_from_this<StreamWorker> {
   std::optional<EventStreamEnd> run(const std::shared_ptr<EventStreamConnection>& connection,
                                     const std::function<void(const ServerSentEvent&)>& onEvent);
 
-  // Asks for an answer that comes on another thread and waits for it, unless stopped meanwhile.
+  // Asks for an answer that comes on another thread and waits for it, unless stopped meanwhile
+  // (stop() ends the wait at once).
   template <class T>
   std::optional<T> await(const std::function<void(std::function<void(std::optional<T>)>)>& ask) {
-    struct Answer {
-      std::mutex mutex;
-      std::condition_variable done;
-      bool answered = false;
-      std::optional<T> value;
-    };
-    // Shared with the answer, which may come after this worker stopped waiting.
-    auto answer = std::make_shared<Answer>();
-    ask([answer](std::optional<T> value) {
-      std::lock_guard lock(answer->mutex);
-      answer->value = std::move(value);
-      answer->answered = true;
-      answer->done.notify_all();
+    // Shared with the answer, which may come after this worker stopped waiting; the answer keeps
+    // the worker alive until it has told it.
+    auto answer = std::make_shared<std::optional<std::optional<T>>>();
+    ask([self = shared_from_this(), answer](std::optional<T> value) {
+      {
+        std::lock_guard lock(self->mutex_);
+        *answer = std::move(value);
+      }
+      self->wake_.notify_all();
     });
-    std::unique_lock lock(answer->mutex);
-    while (!answer->answered) {
-      answer->done.wait_for(lock, std::chrono::milliseconds(200));
-      if (!answer->answered && stopped()) return std::nullopt;
-    }
-    return answer->value;
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [&] { return stopped_ || answer->has_value(); });
+    if (!answer->has_value()) return std::nullopt;
+    return **answer;
   }
 
  private:

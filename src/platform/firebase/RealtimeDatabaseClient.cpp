@@ -1,7 +1,10 @@
 #include "platform/firebase/RealtimeDatabaseClient.h"
 
+#include "platform/eventstream/ReconnectBackoff.h"
 #include "platform/eventstream/StreamWorker.h"
+#include "platform/firebase/ObservedValue.h"
 #include "platform/json/BoundedJson.h"
+#include "platform/log/LogSink.h"
 #include "platform/url/PercentEncoding.h"
 
 namespace zorvan::platform {
@@ -9,7 +12,6 @@ namespace zorvan::platform {
 namespace {
 
 constexpr std::size_t kMaxKeyBytes = 768;
-constexpr std::size_t kMaxEventBytes = 8u << 20;
 
 Error databaseError(std::int64_t code, const std::string& description) {
   return Error(RealtimeDatabaseClient::kErrorDomain, code, Value{{kLocalizedDescriptionKey, description}});
@@ -24,41 +26,20 @@ std::string refusalText(long status, const std::string& body) {
   return "HTTP status " + std::to_string(status);
 }
 
-// Replaces the part of the tree at a relative path ("/a/b") with the data; null removes it.
-void apply(Value& tree, const std::string& path, const Value& data) {
-  std::vector<std::string> keys;
-  std::size_t start = 1;
-  while (start <= path.size()) {
-    auto end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) keys.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  if (keys.empty()) {
-    tree = data;
-    return;
-  }
-  if (!tree.is_object()) tree = Value::object();
-  Value* node = &tree;
-  for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
-    Value& child = (*node)[keys[i]];
-    if (!child.is_object()) child = Value::object();
-    node = &child;
-  }
-  if (data.is_null()) {
-    node->erase(keys.back());
-  } else {
-    (*node)[keys.back()] = data;
-  }
-}
+void logLine(const std::string& line) { logSink()->write(LogLevel::error, line); }
 
 }  // namespace
 
 // One observed location: a thread that keeps the event stream open and reports its values.
 class RealtimeDatabaseClient::Observation : public StreamWorker {
  public:
-  Observation(std::string url, TokenProvider tokens, ValueHandler handler)
-      : url_(std::move(url)), tokens_(std::move(tokens)), handler_(std::move(handler)) {}
+  Observation(std::string url, std::string location, StreamOptions options, TokenProvider tokens, ValueHandler handler)
+      : url_(std::move(url)),
+        location_(std::move(location)),
+        options_(options),
+        tokens_(std::move(tokens)),
+        handler_(std::move(handler)),
+        backoff_(options.backoff) {}
 
  private:
   std::optional<std::string> token(bool force) {
@@ -67,40 +48,61 @@ class RealtimeDatabaseClient::Observation : public StreamWorker {
     });
   }
 
+  // Waits before the stream is opened again; false once stopped. The wait grows while the stream
+  // keeps ending soon after it opened; the log hears of a new reason and of each longer wait.
+  bool reconnectAfter(const std::string& why, std::chrono::steady_clock::duration openFor) {
+    const auto wait = backoff_.after(openFor);
+    if (why != lastWhy_ || wait > lastLoggedWait_) {
+      logLine("Zorvan error: the realtime database stream at " + location_ + " ended (" + why + "); opening it again in " +
+              std::to_string(wait.count()) + " ms");
+      lastWhy_ = why;
+      lastLoggedWait_ = wait;
+    }
+    return pause(wait);
+  }
+
   void work() override {
-    std::chrono::milliseconds backoff{500};
     bool forceToken = false;
     while (!stopped()) {
       auto idToken = token(forceToken);
       forceToken = false;
       if (!idToken) {
-        if (!pause(backoff)) return;
-        backoff = std::min(backoff * 2, std::chrono::milliseconds(30'000));
+        if (stopped() || !reconnectAfter("no ID token", {})) return;
         continue;
       }
-      auto connection = std::make_shared<EventStreamConnection>(
-          EventStreamConnection::Options{url_ + "?auth=" + percentEncode(*idToken), {}, std::chrono::seconds(10), kMaxEventBytes});
+      auto connection = std::make_shared<EventStreamConnection>(EventStreamConnection::Options{
+          url_ + "?auth=" + percentEncode(*idToken), {}, std::chrono::seconds(10), options_.maxEventBytes, options_.readTimeout});
       bool cancelled = false, revoked = false;
+      std::string refused;
+      const auto openedAt = std::chrono::steady_clock::now();
       auto ended = run(connection, [&](const ServerSentEvent& event) {
-        if (event.event == "put" || event.event == "patch") {
-          auto body = parseJson(event.data, nullptr, kMaxEventBytes);
-          if (!body || !body->is_object() || !body->contains("path") || !(*body)["path"].is_string()) return;
-          const std::string path = (*body)["path"].get<std::string>();
-          const Value data = body->value("data", Value());
-          if (event.event == "put") {
-            apply(value_, path, data);
-          } else if (data.is_object()) {
-            for (auto it = data.begin(); it != data.end(); ++it) apply(value_, path + "/" + it.key(), it.value());
-          }
-          handler_(value_, std::nullopt);
-          backoff = std::chrono::milliseconds(500);
-        } else if (event.event == "cancel") {
+        if (event.event == "cancel") {
           cancelled = true;
           connection->cancel();
-        } else if (event.event == "auth_revoked") {
+          return;
+        }
+        if (event.event == "auth_revoked") {
           revoked = true;
           connection->cancel();
+          return;
         }
+        std::string problem;
+        switch (value_.apply(event.event, event.data, &problem)) {
+          case ObservedValue::Outcome::refused:
+            // The value can no longer be trusted: a new stream starts again from a whole one.
+            refused = problem;
+            connection->cancel();
+            return;
+          case ObservedValue::Outcome::unchanged:
+            if (reported_) return;
+            break;
+          case ObservedValue::Outcome::ignored:
+            return;
+          case ObservedValue::Outcome::changed:
+            break;
+        }
+        reported_ = true;
+        handler_(value_.value(), std::nullopt);
       });
       if (!ended || stopped()) return;
       const EventStreamEnd& end = *ended;
@@ -115,26 +117,46 @@ class RealtimeDatabaseClient::Observation : public StreamWorker {
         return;
       }
       triedFreshToken_ = false;
+      std::string why;
       if (revoked) {
         forceToken = true;
-        continue;
+        why = "the ID token was revoked";
+      } else if (!refused.empty()) {
+        why = "an event was refused: " + refused;
+      } else if (end.failure) {
+        why = *end.failure;
+      } else if (end.status < 200 || end.status > 299) {
+        why = "HTTP status " + std::to_string(end.status);
+      } else {
+        why = "closed by the server";
       }
-      if (!pause(backoff)) return;
-      backoff = std::min(backoff * 2, std::chrono::milliseconds(30'000));
+      if (!reconnectAfter(why, std::chrono::steady_clock::now() - openedAt)) return;
     }
   }
 
   const std::string url_;
+  const std::string location_;
+  const StreamOptions options_;
   const TokenProvider tokens_;
   const ValueHandler handler_;
-  Value value_;  // touched by the observation's thread only
+  // Touched by the observation's thread only.
+  ObservedValue value_;
+  bool reported_ = false;
   bool triedFreshToken_ = false;
+  ReconnectBackoff backoff_;
+  std::string lastWhy_;
+  std::chrono::milliseconds lastLoggedWait_{0};
 };
 
 RealtimeDatabaseClient::RealtimeDatabaseClient(std::string databaseUrl, std::shared_ptr<HttpClient> http)
+    : RealtimeDatabaseClient(std::move(databaseUrl), std::move(http), StreamOptions()) {}
+
+RealtimeDatabaseClient::RealtimeDatabaseClient(std::string databaseUrl, std::shared_ptr<HttpClient> http,
+                                               StreamOptions streamOptions)
     : databaseUrl_(databaseUrl.empty() || databaseUrl.back() != '/' ? databaseUrl
                                                                        : databaseUrl.substr(0, databaseUrl.size() - 1)),
-      http_(std::move(http)) {}
+      http_(std::move(http)),
+      streamOptions_(streamOptions) {}
 
 RealtimeDatabaseClient::~RealtimeDatabaseClient() {
   std::vector<std::shared_ptr<Observation>> observations;
@@ -211,7 +233,10 @@ void RealtimeDatabaseClient::observe(const std::vector<std::string>& path, Token
     if (handler) handler(std::nullopt, databaseError(2, "Invalid path"));
     return;
   }
-  auto observation = std::make_shared<Observation>(address(path, ""), std::move(tokens), std::move(handler));
+  std::string location;
+  for (const auto& key : path) location += (location.empty() ? "" : "/") + key;
+  auto observation = std::make_shared<Observation>(address(path, ""), std::move(location), streamOptions_,
+                                                   std::move(tokens), std::move(handler));
   {
     std::lock_guard lock(mutex_);
     observations_.push_back(observation);

@@ -13,6 +13,7 @@
 #include <zorvan/Value.h>
 
 #include "platform/eventstream/EventStream.h"
+#include "platform/eventstream/ReconnectBackoff.h"
 #include "platform/http/HttpClient.h"
 
 namespace zorvan::platform {
@@ -30,8 +31,17 @@ class RealtimeDatabaseClient {
   static constexpr const char* kErrorDomain = "com.firebase.database";
   static constexpr std::int64_t kPermissionDenied = 1;  // the status 401 (also an expired token)
 
+  // How observations keep their streams: the service sends a keep-alive about every 30 seconds,
+  // so a stream silent for three of those is taken for dead and opened again.
+  struct StreamOptions {
+    std::chrono::milliseconds readTimeout{90'000};
+    ReconnectBackoff::Policy backoff;
+    std::size_t maxEventBytes = 8u << 20;
+  };
+
   // The database's address, "https://<db>.firebaseio.com" (a trailing "/" is ignored).
   explicit RealtimeDatabaseClient(std::string databaseUrl, std::shared_ptr<HttpClient> http = nullptr);
+  RealtimeDatabaseClient(std::string databaseUrl, std::shared_ptr<HttpClient> http, StreamOptions streamOptions);
   ~RealtimeDatabaseClient();
 
   // Whether each segment of the path is a key the database allows (not empty, no ". $ # [ ] /",
@@ -42,8 +52,10 @@ class RealtimeDatabaseClient {
                 WriteCompletion completion);
   void removeValue(const std::vector<std::string>& path, const std::string& idToken, WriteCompletion completion);
   // Reports the value at the path now and after every change, from a thread of the observation's
-  // own, until the client goes away. A cancelled observation reports the error and ends; a dropped
-  // stream or a revoked token is opened again.
+  // own, until the client goes away. The value is handed by reference as it stands, changed in
+  // place by each event (copy what is kept). A cancelled observation reports the error and ends; a
+  // dropped, silent or misbehaving stream, or a revoked token, is opened again after a wait that
+  // grows while it keeps ending soon after it opened.
   void observe(const std::vector<std::string>& path, TokenProvider tokens, ValueHandler handler);
 
  private:
@@ -54,6 +66,7 @@ class RealtimeDatabaseClient {
 
   const std::string databaseUrl_;
   const std::shared_ptr<HttpClient> http_;
+  const StreamOptions streamOptions_;
   std::mutex mutex_;
   std::vector<std::shared_ptr<Observation>> observations_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/eventstream/ReconnectBackoff.h"
 #include "platform/eventstream/StreamWorker.h"
 #include "platform/json/BoundedJson.h"
 #include "platform/push/RemoteNotificationHandler.h"
@@ -88,14 +89,13 @@ class PushMessaging::Channel : public StreamWorker {
   }
 
   void work() override {
-    std::chrono::milliseconds backoff{500};
+    ReconnectBackoff backoff;
     while (!stopped()) {
       auto current = token();
       if (!current) {
         current = registerInstallation();
         if (!current) {
-          if (!pause(backoff)) return;
-          backoff = std::min(backoff * 2, std::chrono::milliseconds(30'000));
+          if (!pause(backoff.after({}))) return;
           continue;
         }
         {
@@ -106,18 +106,15 @@ class PushMessaging::Channel : public StreamWorker {
       }
       auto connection = std::make_shared<EventStreamConnection>(EventStreamConnection::Options{
           senderUrl_ + "events?token=" + percentEncode(*current), {}, std::chrono::seconds(10), kMaxEventBytes});
-      auto end = run(connection, [&](const ServerSentEvent& event) {
-        handle(event);
-        backoff = std::chrono::milliseconds(500);
-      });
+      const auto openedAt = std::chrono::steady_clock::now();
+      auto end = run(connection, [&](const ServerSentEvent& event) { handle(event); });
       if (!end) return;
       // A sender that no longer knows the token wants the installation registered again.
       if (end->status == 404 || end->status == 410) {
         std::lock_guard lock(tokenMutex_);
         token_.reset();
       }
-      if (!pause(backoff)) return;
-      backoff = std::min(backoff * 2, std::chrono::milliseconds(30'000));
+      if (!pause(backoff.after(std::chrono::steady_clock::now() - openedAt))) return;
     }
   }
 
