@@ -31,8 +31,11 @@ std::optional<ZorvanDBFirebase::Clients> ZorvanDBFirebase::clients() {
   const std::string databaseUrl =
       !addresses.firebaseDatabase.empty() ? addresses.firebaseDatabase : app->databaseUrl.value_or("");
   if (databaseUrl.empty()) return std::nullopt;
-  clients_ = Clients{std::make_shared<platform::FirebaseAuthClient>(platform::FirebaseAuthClient::Options{
-                         addresses.firebaseAuth, addresses.firebaseSecureToken, app->apiKey}),
+  platform::FirebaseAuthClient::Options auth;
+  auth.identityToolkitUrl = addresses.firebaseAuth;
+  auth.secureTokenUrl = addresses.firebaseSecureToken;
+  auth.apiKey = app->apiKey;
+  clients_ = Clients{std::make_shared<platform::FirebaseAuthClient>(std::move(auth)),
                      std::make_shared<platform::RealtimeDatabaseClient>(databaseUrl)};
   return clients_;
 }
