@@ -19,6 +19,11 @@
 //       the buffer), then runs the termination hook and ends at once, or is killed after that time;
 //       with $ZORVAN_BARRIER_DIR, after the first event it waits there until two processes came
 //   zorvan_test_child purchase|resume ...  a game that buys, or only restarts (PurchaseGame.cpp)
+//   zorvan_test_child database <value> exit|kill|kill-when-marked
+//       writes the value to the realtime database at "players/child" and runs the main queue until
+//       it is written, then returns from main or SIGKILLs itself; with kill-when-marked it SIGKILLs
+//       itself as soon as the file "$ZORVAN_KILL_MARKER" exists (the test makes it when a request
+//       of its choice reaches the emulator)
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -40,7 +45,11 @@
 
 #include <zorvan/ZorvanSDK.h>
 
+#include <zorvan/ZorvanCache.h>
+
 #include "core/container/Container.h"
+#include "platform/runtime/RunLoop.h"
+#include "telemetry/firebase/ZorvanDBFirebaseProtocol.h"
 #include "platform/application/Application.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/secure/SecureStore.h"
@@ -196,6 +205,26 @@ void trackEvents(const std::string& name, int count, const std::string& ending) 
   }
 }
 
+// Writes the value and runs the main queue (which keeps the library's retry timers) until the
+// write is answered, or the marker file appears when one is named.
+int database(const std::string& value, const std::string& end) {
+  auto container = zorvan::Container::shared();
+  container->resolve<zorvan::ZorvanDBFirebaseProtocol>()->writeString(value, "players", "child");
+  auto cache = container->resolve<zorvan::ZorvanCache>();
+  const char* marker = std::getenv("ZORVAN_KILL_MARKER");
+  const bool untilMarked = end == "kill-when-marked" && marker;
+  const bool done = zorvan::platform::RunLoop::main().runUntil(
+      [&] { return untilMarked ? std::filesystem::exists(marker) : cache->holds("players/child", value); },
+      std::chrono::seconds(30));
+  if (!done) {
+    std::fprintf(stderr, "the write of %s was not answered\n", value.c_str());
+    return 4;
+  }
+  if (end != "exit") ::raise(SIGKILL);
+  zorvan::platform::shutdownHttpClient();
+  return 0;
+}
+
 }  // namespace
 
 int runPurchaseGame(int argc, char** argv);
@@ -256,6 +285,8 @@ int main(int argc, char** argv) {
   } else if (mode == "analytics" && argc == 5) {
     trackEvents(argv[2], std::stoi(argv[3]), argv[4]);
     return 0;
+  } else if (mode == "database" && argc == 4) {
+    return database(argv[2], argv[3]);
   } else if (mode == "send") {
     if (!crashReport()->waitForUploads(std::chrono::seconds(20))) return 4;
   } else {

@@ -1,5 +1,7 @@
 #include "telemetry/firebase/ZorvanDBFirebase.h"
 
+#include <algorithm>
+
 #include "core/settings/ServiceAddresses.h"
 #include "platform/firebase/FirebaseApp.h"
 
@@ -41,90 +43,145 @@ std::optional<ZorvanDBFirebase::Clients> ZorvanDBFirebase::clients() {
 }
 
 void ZorvanDBFirebase::writeString(const std::string& value, const std::string& table, const std::string& field) {
-  write({table, field}, Value(value));
+  auto clients = this->clients();
+  if (clients) enqueue(*clients, {table, field}, Value(value));
 }
 
 void ZorvanDBFirebase::writeValue(const Value& value, const std::string& rootTable, const std::string& table,
                                   const std::string& field) {
-  write({rootTable, table, field}, value);
-}
-
-void ZorvanDBFirebase::write(const std::vector<std::string>& path, const Value& value) {
   auto clients = this->clients();
-  if (!clients) return;
-  if (!platform::RealtimeDatabaseClient::isValidPath(path)) {
-    logger_->verboseError(kWriteError, Error::make(-1, "not a database path: " + pathKey(path)));
-    return;
-  }
-  auth_.get();  // the authentication service stands behind every write
-  clients->auth->signInAnonymously([weakSelf = weak_from_this(), clients = *clients, path, value](
-                                       const std::optional<platform::FirebaseUser>& user, const std::optional<Error>& error) {
-    auto self = weakSelf.lock();
-    if (!self) return;
-    if (!user) {
-      self->logger_->verboseError(kAuthError, error);
-      return;
-    }
-    const std::string text = asText(value);
-    if (self->cache_->holds(pathKey(path), text)) return;
-    self->send(clients, path, value, text, false);
-  });
-}
-
-void ZorvanDBFirebase::send(const Clients& clients, const std::vector<std::string>& path, const Value& value,
-                            const std::string& text, bool retried) {
-  auto user = clients.auth->user();
-  if (!user) return;
-  clients.database->setValue(path, value, user->idToken, [weakSelf = weak_from_this(), clients, path, value, text, retried](
-                                                             const std::optional<Error>& error) {
-    auto self = weakSelf.lock();
-    if (!self) return;
-    if (!error) {
-      // Only a written value may stop the next write of the same value.
-      self->cache_->set(pathKey(path), text);
-      return;
-    }
-    if (error->code() == platform::RealtimeDatabaseClient::kPermissionDenied && !retried) {
-      // The ID token expired meanwhile: once more with a fresh one.
-      clients.auth->currentUser(true, [weakSelf, clients, path, value, text](const std::optional<platform::FirebaseUser>& user,
-                                                                             const std::optional<Error>& authError) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        if (!user) {
-          self->logger_->verboseError(kAuthError, authError);
-          return;
-        }
-        self->send(clients, path, value, text, true);
-      });
-      return;
-    }
-    self->logger_->verboseError(kWriteError, error);
-  });
+  if (clients) enqueue(*clients, {rootTable, table, field}, value);
 }
 
 void ZorvanDBFirebase::removeValue(const std::string& rootTable, const std::string& table, const std::string& field) {
   auto clients = this->clients();
   if (!clients) return;
-  const std::vector<std::string> path{rootTable, table, field};
+  std::vector<std::string> path{rootTable, table, field};
   if (!platform::RealtimeDatabaseClient::isValidPath(path)) return;
   // A later write of the value removed here must be sent again.
   cache_->removeUnder(pathKey(path));
-  // The database takes no request without an ID token: the anonymous user signs in if needed.
-  clients->auth->signInAnonymously([weakSelf = weak_from_this(), clients = *clients, path](
-                                       const std::optional<platform::FirebaseUser>& user, const std::optional<Error>& error) {
+  enqueue(*clients, std::move(path), std::nullopt);
+}
+
+void ZorvanDBFirebase::enqueue(const Clients& clients, std::vector<std::string> path, std::optional<Value> value) {
+  const std::string key = pathKey(path);
+  if (!platform::RealtimeDatabaseClient::isValidPath(path)) {
+    logger_->verboseError(kWriteError, Error::make(-1, "not a database path: " + key));
+    return;
+  }
+  std::uint64_t ticket;
+  {
+    std::lock_guard lock(mutex_);
+    ticket = ++tickets_;
+    Location& location = locations_[key];
+    Change change{ticket, std::move(path), std::move(value), {}, false};
+    if (change.value) change.text = asText(*change.value);
+    location.waiting.push_back(std::move(change));
+  }
+  // The authentication service stands behind every write; the database takes no request without
+  // the anonymous user's ID token.
+  auth_.get();
+  clients.auth->signInAnonymously([weakSelf = weak_from_this(), clients, key, ticket](
+                                      const std::optional<platform::FirebaseUser>& user, const std::optional<Error>& error) {
     auto self = weakSelf.lock();
     if (!self) return;
+    {
+      std::lock_guard lock(self->mutex_);
+      auto location = self->locations_.find(key);
+      if (location == self->locations_.end()) return;
+      auto& waiting = location->second.waiting;
+      auto change = std::find_if(waiting.begin(), waiting.end(), [&](const Change& c) { return c.ticket == ticket; });
+      if (change == waiting.end()) return;
+      if (user) {
+        change->signedIn = true;
+      } else {
+        // Nothing is written and the cache is unchanged.
+        waiting.erase(change);
+        if (waiting.empty() && !location->second.sending) self->locations_.erase(location);
+      }
+    }
     if (!user) {
       self->logger_->verboseError(kAuthError, error);
       return;
     }
-    clients.database->removeValue(path, user->idToken, [weakSelf, path](const std::optional<Error>& removeError) {
-      auto self = weakSelf.lock();
-      if (!self || !removeError) return;
-      self->cache_->removeUnder(pathKey(path));
-      self->logger_->verboseError(kWriteError, removeError);
-    });
+    self->sendNext(clients, key);
   });
+}
+
+void ZorvanDBFirebase::sendNext(const Clients& clients, const std::string& key) {
+  std::optional<Change> next;
+  {
+    std::lock_guard lock(mutex_);
+    auto location = locations_.find(key);
+    if (location == locations_.end() || location->second.sending) return;
+    auto& waiting = location->second.waiting;
+    // A write of the value the location last took is skipped.
+    while (!waiting.empty() && waiting.front().signedIn && waiting.front().value &&
+           cache_->holds(key, waiting.front().text)) {
+      waiting.pop_front();
+    }
+    if (waiting.empty()) {
+      locations_.erase(location);
+      return;
+    }
+    if (!waiting.front().signedIn) return;
+    next = std::move(waiting.front());
+    waiting.pop_front();
+    location->second.sending = true;
+  }
+  send(clients, key, *next, false);
+}
+
+void ZorvanDBFirebase::send(const Clients& clients, const std::string& key, const Change& change, bool retried) {
+  auto user = clients.auth->user();
+  if (!user) {
+    logger_->verboseError(kAuthError, Error::make(-1, "no signed-in user"));
+    sent(clients, key, change, false);
+    return;
+  }
+  auto done = [weakSelf = weak_from_this(), clients, key, change, retried](const std::optional<Error>& error) {
+    auto self = weakSelf.lock();
+    if (!self) return;
+    if (error && error->code() == platform::RealtimeDatabaseClient::kPermissionDenied && !retried) {
+      // The ID token expired meanwhile: once more with a fresh one.
+      clients.auth->currentUser(true, [weakSelf, clients, key, change](const std::optional<platform::FirebaseUser>& user,
+                                                                      const std::optional<Error>& authError) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (!user) {
+          self->logger_->verboseError(kAuthError, authError);
+          self->sent(clients, key, change, false);
+          return;
+        }
+        self->send(clients, key, change, true);
+      });
+      return;
+    }
+    if (error) self->logger_->verboseError(kWriteError, error);
+    self->sent(clients, key, change, !error);
+  };
+  if (change.value) {
+    clients.database->setValue(change.path, *change.value, user->idToken, std::move(done));
+  } else {
+    clients.database->removeValue(change.path, user->idToken, std::move(done));
+  }
+}
+
+void ZorvanDBFirebase::sent(const Clients& clients, const std::string& key, const Change& change, bool done) {
+  // The cache first: the next change of the location is checked against it once `sending` ends.
+  if (!change.value) {
+    // Whatever was cached at or below the location meanwhile is no longer there.
+    cache_->removeUnder(key);
+  } else if (done) {
+    // Only a written value may stop the next write of the same value.
+    cache_->set(key, change.text);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    auto location = locations_.find(key);
+    if (location != locations_.end()) location->second.sending = false;
+  }
+  sendNext(clients, key);
 }
 
 void ZorvanDBFirebase::readValue(const std::string& table, const std::optional<std::string>& field,

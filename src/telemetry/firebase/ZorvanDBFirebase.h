@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -19,7 +22,9 @@ namespace zorvan {
 // The realtime database. Works only once the library has configured the Firebase app; each write
 // signs in anonymously first and is skipped when the same value was already written at that
 // location (the write cache is keyed by the full path and updated only after a write succeeded;
-// a removal clears it at and below the location).
+// a removal clears it at and below the location). The writes and removals of one location are sent
+// one at a time, in the order they were asked for; each is checked against the cache when its
+// turn comes, so a value equal to the one just before it goes out only if that one failed.
 class ZorvanDBFirebase : public ZorvanDBFirebaseProtocol, public std::enable_shared_from_this<ZorvanDBFirebase> {
  public:
   void writeString(const std::string& value, const std::string& table, const std::string& field) override;
@@ -36,12 +41,31 @@ class ZorvanDBFirebase : public ZorvanDBFirebaseProtocol, public std::enable_sha
   };
   // None while the Firebase app is not configured or names no database.
   std::optional<Clients> clients();
-  void write(const std::vector<std::string>& path, const Value& value);
-  void send(const Clients& clients, const std::vector<std::string>& path, const Value& value, const std::string& text,
-            bool retried);
+
+  // A write (a value) or a removal (none) waiting for its turn at its location.
+  struct Change {
+    std::uint64_t ticket = 0;
+    std::vector<std::string> path;
+    std::optional<Value> value;
+    std::string text;
+    bool signedIn = false;  // its sign-in has answered
+  };
+  struct Location {
+    std::deque<Change> waiting;
+    bool sending = false;
+  };
+
+  void enqueue(const Clients& clients, std::vector<std::string> path, std::optional<Value> value);
+  // Sends the location's next change once its sign-in has answered and nothing else is under way.
+  void sendNext(const Clients& clients, const std::string& key);
+  void send(const Clients& clients, const std::string& key, const Change& change, bool retried);
+  // The change is over (done: the database took it); the next one may go.
+  void sent(const Clients& clients, const std::string& key, const Change& change, bool done);
 
   std::mutex mutex_;
   std::optional<Clients> clients_;
+  std::map<std::string, Location> locations_;  // by full path, while something is waiting or under way
+  std::uint64_t tickets_ = 0;
 
   Lazy<ZorvanCache> cache_;
   Lazy<ZorvanAuthFirebase> auth_;
