@@ -39,7 +39,7 @@ struct Answer {
 // The events of one stream, read on a thread of its own until the server ends it or the reader goes.
 class StreamReader {
  public:
-  explicit StreamReader(std::string url) : connection_(platform::EventStreamConnection::Options{std::move(url)}) {
+  explicit StreamReader(std::string url) : connection_(options(std::move(url))) {
     thread_ = std::thread([this] {
       auto end = connection_.run([this](const platform::ServerSentEvent& event) {
         std::lock_guard lock(mutex_);
@@ -68,6 +68,12 @@ class StreamReader {
   }
 
  private:
+  static platform::EventStreamConnection::Options options(std::string url) {
+    platform::EventStreamConnection::Options options;
+    options.url = std::move(url);
+    return options;
+  }
+
   platform::EventStreamConnection connection_;
   std::mutex mutex_;
   std::condition_variable changed_;
