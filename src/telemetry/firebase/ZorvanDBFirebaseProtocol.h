@@ -19,7 +19,8 @@ class ZorvanDBFirebaseProtocol {
   virtual void writeValue(const Value& value, const std::string& rootTable, const std::string& table,
                           const std::string& field) = 0;
   virtual void removeValue(const std::string& rootTable, const std::string& table, const std::string& field) = 0;
-  // May complete more than once: now and after every later change.
+  // May complete more than once: now and after every later change, on the database's own thread.
+  // The value is the observed one itself, valid during the call: copy what is kept.
   virtual void readValue(const std::string& table, const std::optional<std::string>& field,
                          ReadCompletion completion) = 0;
   // Logs an error and answers whether there was one.
