@@ -51,6 +51,7 @@ class RealtimeDatabaseClient::Observation : public StreamWorker {
   // Waits before the stream is opened again; false once stopped. The wait grows while the stream
   // keeps ending soon after it opened; the log hears of a new reason and of each longer wait.
   bool reconnectAfter(const std::string& why, std::chrono::steady_clock::duration openFor) {
+    if (openFor >= options_.backoff.healthy) lastWhy_.clear();  // a fresh start is logged again
     const auto wait = backoff_.after(openFor);
     if (why != lastWhy_ || wait > lastLoggedWait_) {
       logLine("Zorvan error: the realtime database stream at " + location_ + " ended (" + why + "); opening it again in " +
