@@ -58,7 +58,9 @@ TEST(ObservedValueTest, PutsAndPatchesApplyAtTheirPathsAsTheDatabaseHoldsThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ObservedValue value;
-    if (!c.before.is_null()) ASSERT_EQ(value.apply("put", event("/", c.before)), Outcome::changed);
+    if (!c.before.is_null()) {
+      ASSERT_EQ(value.apply("put", event("/", c.before)), Outcome::changed);
+    }
     EXPECT_EQ(value.apply(c.name, c.data), c.outcome);
     ASSERT_TRUE(value.value().has_value());
     EXPECT_EQ(*value.value(), c.after);
