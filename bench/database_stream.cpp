@@ -1,7 +1,8 @@
-// A burst of small put events applied to an observed database value as the stream's thread applies
-// them: in place, the value handed on by reference, against the baseline of the same events with a
-// copy of the whole value handed on per event. Each event adds one child, so the value grows with
-// the burst; the reported complexity shows the cost per burst (linear in place, quadratic copied).
+// A burst of small put events applied to an observed database value as the stream's thread
+// applies them: in place, the value handed on by reference (256 to 16,384 events), against the
+// baseline of the same events with a copy of the whole value handed on per event (256 to 4,096).
+// Each event adds one child, so the value grows with the burst; the reported complexity shows the
+// cost per burst (linear in place, quadratic copied).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -48,7 +49,8 @@ void BM_StreamPutsCopied(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_StreamPutsCopied)->RangeMultiplier(4)->Range(256, 16384)->Complexity();
+// Quadratic: past 4,096 events a single burst takes many seconds.
+BENCHMARK(BM_StreamPutsCopied)->RangeMultiplier(4)->Range(256, 4096)->Complexity();
 
 }  // namespace
 
