@@ -14,6 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace zorvan;
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (auto url = platform::Url::parse(text)) {
+    // A valid address is printable ASCII throughout, and so is its decoded host, which C APIs read.
+    for (unsigned char c : text) {
+      if (c <= 0x20 || c >= 0x7F) __builtin_trap();
+    }
+    if (auto host = url->host()) {
+      for (unsigned char c : *host) {
+        if (c < 0x20 || c == 0x7F) __builtin_trap();
+      }
+    }
     (void)url->resourceSpecifier();
     (void)url->path();
     (void)url->queryItems();

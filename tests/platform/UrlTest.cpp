@@ -67,6 +67,24 @@ TEST(UrlTest, Validity) {
   }
 }
 
+// Text that C string functions would cut short: a NUL byte, raw or percent-encoded in a host.
+TEST(UrlTest, ANulByteMakesAnyUrlInvalid) {
+  using namespace std::string_view_literals;
+  for (std::string_view text : {"http://[::1\0htt]"sv, "http://[::1\0]/"sv, "http://[v1.a\0]/"sv,
+                                "https://example.com\0.evil/"sv, "https://example.com/a\0b"sv,
+                                "https://example.com/?a=\0"sv, "https://example.com/#\0"sv, "\0"sv,
+                                "https://exa%00mple.com/"sv}) {
+    SCOPED_TRACE(std::string(text.substr(0, text.find('\0'))) + "<NUL>");
+    EXPECT_FALSE(Url::parse(text));
+  }
+  UrlComponents parts;
+  parts.scheme = "http";
+  parts.host = std::string("::1\0htt", 7);
+  EXPECT_FALSE(parts.url());
+  parts.host = std::string("exa\0mple.com", 12);
+  EXPECT_FALSE(parts.url());
+}
+
 TEST(UrlTest, Parts) {
   struct Case {
     const char* text;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/text/HexDigits.h"
@@ -43,7 +44,13 @@ bool isScheme(std::string_view text) {
   return true;
 }
 
+bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
 bool isIpLiteral(std::string_view inside) {
+  // Checked whole here: the address reader below stops at a NUL and would not see what follows it.
+  for (char c : inside) {
+    if (!isUnreservedCharacter(c) && !isSubDelim(c) && c != ':') return false;
+  }
   if (!inside.empty() && (inside.front() == 'v' || inside.front() == 'V')) {
     // IPvFuture: "v" hex-digits "." then unreserved, sub-delimiters or ":".
     auto dot = inside.find('.');
@@ -84,7 +91,8 @@ std::optional<int> parsePort(std::string_view digits, bool& valid) {
 }  // namespace
 
 std::optional<Url> Url::parse(std::string_view text) {
-  if (text.empty()) return std::nullopt;
+  // A NUL anywhere would cut the text short for whoever reads it as a C string.
+  if (text.empty() || text.find('\0') != std::string_view::npos) return std::nullopt;
   Url url;
   url.text_ = std::string(text);
 
@@ -143,6 +151,9 @@ std::optional<Url> Url::parse(std::string_view text) {
         portText = authority.substr(portColon + 1);
       }
       if (!allCharactersAllowed(host, "")) return std::nullopt;
+      // Nor a host that decodes to a control byte ("exa%00mple.com").
+      auto decoded = percentDecode(host);
+      if (!decoded || std::any_of(decoded->begin(), decoded->end(), isControl)) return std::nullopt;
     }
     if (hasPort) {
       bool valid = true;
