@@ -24,6 +24,8 @@
 //       it is written, then returns from main or SIGKILLs itself; with kill-when-marked it SIGKILLs
 //       itself as soon as the file "$ZORVAN_KILL_MARKER" exists (the test makes it when a request
 //       of its choice reaches the emulator)
+//   zorvan_test_child token-writes <µs>    writes session tokens one after another, without a launch,
+//                                          and SIGKILLs itself that long after the first is stored
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -225,6 +227,21 @@ int database(const std::string& value, const std::string& end) {
   return 0;
 }
 
+// Never returns: the kill comes while the writes go on.
+int tokenWrites(std::chrono::microseconds killAfter) {
+  auto store = zorvan::platform::standardSecureStore();
+  store->write("session_token", "token-0");
+  store->synchronize();
+  std::thread([killAfter] {
+    std::this_thread::sleep_for(killAfter);
+    ::kill(::getpid(), SIGKILL);
+  }).detach();
+  for (int i = 1;; ++i) {
+    store->write("session_token", "token-" + std::to_string(i));
+    store->synchronize();
+  }
+}
+
 }  // namespace
 
 int runPurchaseGame(int argc, char** argv);
@@ -236,6 +253,7 @@ int main(int argc, char** argv) {
   }
   const std::string mode = argv[1];
   if (mode == "purchase" || mode == "resume") return runPurchaseGame(argc, argv);
+  if (mode == "token-writes" && argc == 3) return tokenWrites(std::chrono::microseconds(std::stoll(argv[2])));
   if (mode == "crash" && argc >= 3) ::signal(signalNumber(argv[2]), gameHandler);
   // Registered before the library starts, so it runs after the library's exit handlers.
   if (mode == "exit-threads") std::atexit(reportThreads);

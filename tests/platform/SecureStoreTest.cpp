@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,10 +10,13 @@
 #include <filesystem>
 #include <future>
 
+#include "platform/files/FileSystem.h"
 #include "platform/secure/FakeSecureStore.h"
 #include "platform/secure/FileSecureStore.h"
+#include "support/ChildProcess.h"
 #include "support/RuntimeFixture.h"
 #include "support/TempDirectory.h"
+#include "support/TestApplication.h"
 
 namespace zorvan::platform {
 namespace {
@@ -145,6 +150,72 @@ TEST_F(SecureStoreTest, NamesThatCouldLeaveTheDirectoryAreRefused) {
   }
   store.synchronize();
   EXPECT_FALSE(fs::exists(dir_ / "data/escape"));
+}
+
+std::vector<std::string> namesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The game killed while it stores its token, again and again: what a kill leaves behind is gone
+// once the store opens again, before anything reads the folder, and the token is a whole one.
+TEST_F(SecureStoreTest, KillsDuringTokenWritesLeaveNoTemporaryFileWithTheToken) {
+  testing::TestApplication app(Value{{"CFBundleIdentifier", "com.example.kills"}});
+  const std::string secure = app.dataHome() + "/zorvan/com.example.kills/secure";
+  constexpr int kKills = 24;
+  std::size_t leftAtKill = 0;
+  for (int i = 0; i < kKills; ++i) {
+    // Spread over the write cycle: the temporary being written, flushed, renamed.
+    const auto delay = std::to_string(200 + (i * 397) % 4000);
+    auto child = testing::runChild({"token-writes", delay},
+                                   {{"ZORVAN_APP_DIR", app.applicationDirectory()}, {"XDG_DATA_HOME", app.dataHome()}});
+    ASSERT_EQ(child.signal, SIGKILL) << child.output;
+    for (const auto& name : namesIn(secure)) leftAtKill += name != "session_token";
+  }
+  RecordProperty("temporaries_left_at_kills", static_cast<int>(leftAtKill));
+
+  FileSecureStore reopened(secure);
+  auto token = reopened.read("session_token");
+  ASSERT_TRUE(token);
+  EXPECT_EQ(token->rfind("token-", 0), 0u) << *token;
+  EXPECT_EQ(namesIn(secure), std::vector<std::string>{"session_token"});
+}
+
+TEST_F(SecureStoreTest, OpeningSweepsTemporariesOfDeadWritersButNotOfALiveOne) {
+  fs::create_directories(storeDir_);
+  dir_.write("data/secure/session_token", "stored");
+  // Left by a killed writer: this version's and an earlier version's ("<entry>.XXXXXX").
+  dir_.write("data/secure/.session_token.tmp-a1B2c3", "token-killed");
+  dir_.write("data/secure/session_token.Zx81Qa", "token-old-version");
+  // Another process over the same folder is writing this one right now: it holds it locked.
+  const std::string live = dir_.write("data/secure/.session_token.tmp-LIVE01", "token-being-written");
+  const int held = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  {
+    FileSecureStore store(storeDir_);
+    EXPECT_EQ(store.read("session_token"), "stored");
+    EXPECT_FALSE(store.read("session_token.Zx81Qa"));  // never an entry
+    EXPECT_EQ(namesIn(storeDir_), (std::vector<std::string>{".session_token.tmp-LIVE01", "session_token"}));
+  }
+  ::close(held);  // that writer died without renaming it
+  FileSecureStore later(storeDir_);
+  EXPECT_EQ(later.read("session_token"), "stored");
+  EXPECT_EQ(namesIn(storeDir_), std::vector<std::string>{"session_token"});
+  EXPECT_TRUE(log_->contains("removed 1 temporary files"));
+}
+
+TEST(FileSystemTest, ReplacementLeavesOnlyTheFileAndTemporaryNamesAreRecognised) {
+  testing::TempDirectory dir;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(replaceFileAtomically(dir / "entry", "content " + std::to_string(i)));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"entry"});
+  EXPECT_EQ(modeOf(dir / "entry"), 0600u);
+  for (const char* name : {".entry.tmp-a1B2c3", ".x.tmp-000000"}) EXPECT_TRUE(isTemporaryFileName(name)) << name;
+  for (const char* name : {"entry", "entry.tmp-a1B2c3", ".entry.tmp-a1B2c", ".entry.tmp-a1B2c$", ".tmp-a1B2c3", ".entry"}) {
+    EXPECT_FALSE(isTemporaryFileName(name)) << name;
+  }
 }
 
 TEST_F(SecureStoreTest, TheFakeCanBeToldToFail) {

@@ -26,7 +26,17 @@ std::optional<std::string> readRegularFile(const std::string& path, std::size_t 
 // Replaces the file so that a reader sees either the old content or the new one, never a mix,
 // and the new content survives a crash once this answers true: a temporary file readable by the
 // user only is written and flushed, renamed over the target, and the directory is flushed.
+// The temporary is unnamed while it is written (where the file system allows), so a process
+// killed meanwhile leaves nothing behind; it is named only for the rename, as
+// ".<file name>.tmp-XXXXXX", and held under an exclusive lock by its writer until then.
 bool replaceFileAtomically(const std::string& path, const std::string& content, std::string* error = nullptr);
+
+// Whether the name is one that replaceFileAtomically gives its temporaries.
+bool isTemporaryFileName(std::string_view name);
+
+// Removes the temporaries of replaceFileAtomically that a killed writer left in the directory:
+// those that no writer holds (a writer in another process keeps its own). Answers how many went.
+std::size_t removeStaleTemporaries(const std::string& directory);
 
 // Writes every byte to the descriptor, going on after interruptions; false on an error.
 bool writeAll(int fd, std::string_view content);

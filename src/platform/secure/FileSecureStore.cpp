@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <future>
@@ -23,8 +24,33 @@ FileSecureStore::FileSecureStore(std::string directory, std::function<void()> be
   // First in the writer's queue: every write comes after the load, which never overwrites one.
   writer_.post([this, beforeLoad = std::move(beforeLoad)] {
     if (beforeLoad) beforeLoad();
+    sweep();
     load();
   });
+}
+
+bool FileSecureStore::isLegacyTemporaryName(const std::string& name) {
+  constexpr std::size_t kSuffix = 6;  // mkstemp's "XXXXXX"
+  if (name.size() < kSuffix + 2 || name[name.size() - kSuffix - 1] != '.') return false;
+  return std::all_of(name.end() - kSuffix, name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+void FileSecureStore::sweep() {
+  std::size_t removed = removeStaleTemporaries(directory_);
+  if (DIR* entries = ::opendir(directory_.c_str())) {
+    std::vector<std::string> legacy;
+    while (const dirent* entry = ::readdir(entries)) {
+      if (isSafeFileName(entry->d_name, 128) && isLegacyTemporaryName(entry->d_name)) legacy.emplace_back(entry->d_name);
+    }
+    ::closedir(entries);
+    for (const auto& name : legacy) removed += removeFileDurably(directory_ + "/" + name) ? 1 : 0;
+  }
+  if (removed > 0) {
+    logSink()->write(LogLevel::info, "Zorvan secure store: removed " + std::to_string(removed) +
+                                         " temporary files left by an interrupted write");
+  }
 }
 
 FileSecureStore::~FileSecureStore() { writer_.shutdown(); }

@@ -14,7 +14,9 @@ namespace zorvan::platform {
 // the user only (0600) and replaced atomically (temporary file, flush, rename, flush directory).
 // The writer thread reads every entry once, first thing after the store is made, then writes the
 // changes in order; callers never touch the disk. A read before that load is done waits for it,
-// unless the entry was written or removed since the store was made.
+// unless the entry was written or removed since the store was made. Before the load, the writer
+// removes the temporaries that a process killed while writing left in the directory (they hold
+// an entry's content), except those another live process is writing.
 class FileSecureStore final : public SecureStore {
  public:
   // `beforeLoad` (tests) runs on the writer thread just before the load, and may hold it back.
@@ -30,7 +32,12 @@ class FileSecureStore final : public SecureStore {
   // Whether the entries on disk have been read (never waits).
   bool isLoaded() const;
 
+  // Whether the name is that of a temporary left by earlier versions ("<entry>.XXXXXX"), never
+  // an entry's.
+  static bool isLegacyTemporaryName(const std::string& name);
+
  private:
+  void sweep();
   void load();
   void change(const std::string& name, std::optional<std::string> content, Completion completion);
   static void finish(const Completion& completion, bool stored);

@@ -19,7 +19,9 @@ ProcessInstance<SecureStore>& standard() {
 }
 }  // namespace
 
-bool isValidSecureEntryName(const std::string& name) { return isSafeFileName(name, 128); }
+bool isValidSecureEntryName(const std::string& name) {
+  return isSafeFileName(name, 128) && !FileSecureStore::isLegacyTemporaryName(name);
+}
 
 std::shared_ptr<SecureStore> standardSecureStore() { return standard().get(); }
 

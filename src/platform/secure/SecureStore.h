@@ -9,7 +9,8 @@
 namespace zorvan::platform {
 
 // Secrets of the application (the session token), kept apart from user defaults.
-// Entries are named by the library itself: letters, digits, '.', '_' and '-'.
+// Entries are named by the library itself: letters, digits, '.', '_' and '-', not ending in a dot
+// and six letters or digits.
 class SecureStore {
  public:
   // Whether the change reached durable storage. Runs on the store's own thread.
@@ -29,7 +30,7 @@ class SecureStore {
   virtual bool flush(std::chrono::milliseconds timeout) = 0;
 };
 
-// Whether a text may name an entry.
+// Whether a text may name an entry (never one shaped like a temporary file's name, "name.XXXXXX").
 bool isValidSecureEntryName(const std::string& name);
 
 // The application's store, in its data directory. Created on first use.
