@@ -107,6 +107,11 @@ class ZorvanSDK {
   static void trackSentryWithError(const std::optional<Error>& error);
   static void trackSentryWithEvent(const std::string& name, const std::optional<Value>& values);
   static void trackSentryWithException(std::exception_ptr exception);
+  // Gives the calling thread, one of the game's own, a stack for the crash handler, so that a
+  // stack overflow on it is reported like any other crash (the library's threads have one).
+  // Call it first thing on each thread the game starts; any thread, at any time, also before
+  // the launch hook. The stack is freed when the thread ends. Answers whether the thread has one.
+  static bool prepareThreadForCrashReports();
   // Offers the captured log file to the player, or shows why the capture failed.
   static void sendLogs();
 

@@ -24,6 +24,9 @@
 //       it is written, then returns from main or SIGKILLs itself; with kill-when-marked it SIGKILLs
 //       itself as soon as the file "$ZORVAN_KILL_MARKER" exists (the test makes it when a request
 //       of its choice reaches the emulator)
+//   zorvan_test_child overflow library|game
+//       overflows the stack of a thread of the library's (an executor's), or of a thread of the
+//       game's own that asked for a crash stack
 //   zorvan_test_child token-writes <µs>    writes session tokens one after another, without a launch,
 //                                          and SIGKILLs itself that long after the first is stored
 #include <dirent.h>
@@ -101,6 +104,16 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) void crashBy(cons
   } else if (name == "SIGABRT") {
     std::abort();
   }
+}
+
+// Recursion until the stack is gone: each frame is used after the call, so it cannot become a
+// loop, and the way out is one the compiler cannot know is never taken.
+volatile bool overflowEnds = false;
+__attribute__((noinline, no_sanitize("address", "undefined"))) int overflow(volatile char* previous) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(previous ? previous[0] + 1 : 0);
+  if (overflowEnds) return 0;
+  return overflow(frame) + frame[1];
 }
 
 int signalNumber(const std::string& name) {
@@ -305,6 +318,20 @@ int main(int argc, char** argv) {
     return 0;
   } else if (mode == "database" && argc == 4) {
     return database(argv[2], argv[3]);
+  } else if (mode == "overflow" && argc == 3) {
+    crashReport()->waitForUploads(std::chrono::seconds(20));
+    if (std::string(argv[2]) == "library") {
+      auto* executor = new zorvan::platform::Executor("zorvan.test");
+      executor->post([] { overflow(nullptr); });
+      std::this_thread::sleep_for(std::chrono::seconds(30));
+    } else {
+      std::thread([] {
+        zorvan::ZorvanSDK::prepareThreadForCrashReports();
+        overflow(nullptr);
+      }).join();
+    }
+    std::fprintf(stderr, "no overflow\n");
+    return 3;
   } else if (mode == "send") {
     if (!crashReport()->waitForUploads(std::chrono::seconds(20))) return 4;
   } else {

@@ -147,6 +147,26 @@ TEST_F(CrashReportTest, ACrashRightAfterTheLaunchHookLeavesItsReportEvenBeforeTh
   }
 }
 
+// The crash handler runs on the crashing thread: on an overflowed stack only if that thread has a
+// stack of its own for it.
+TEST_F(CrashReportTest, AStackOverflowOnALibraryThreadOrAPreparedGameThreadIsReported) {
+  for (const char* thread : {"library", "game"}) {
+    SCOPED_TRACE(thread);
+    std::filesystem::remove_all(reportDirectory());
+    auto child = launch({"overflow", thread});
+    EXPECT_FALSE(child.exited) << child.output;
+    std::vector<std::string> reports;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(reportDirectory(), error), end; !error && it != end; ++it) {
+      reports.push_back(it->path().string());
+    }
+    ASSERT_EQ(reports.size(), 1u) << child.output;
+    auto report = platform::parseCrashReport(readFile(reports[0]));
+    ASSERT_TRUE(report) << readFile(reports[0]);
+    EXPECT_EQ((*report)["signal"], SIGSEGV);
+  }
+}
+
 TEST_F(CrashReportTest, ARecordedErrorIsSentWithTheLogLinesAndNoSecret) {
   auto crash = reporter();
   crash->crashLog("Zorvan", "recorded error test: %@ stays literal");

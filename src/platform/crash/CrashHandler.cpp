@@ -14,6 +14,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/crash/AlternateSignalStack.h"
+
 namespace zorvan::platform {
 namespace {
 
@@ -56,7 +58,6 @@ struct State {
   char framePath[CrashHandler::kMaxFrames + 1][kModulePathBytes];
   char mapsChunk[4096];
   char mapsLine[1024];
-  char altStack[64 * 1024];
 };
 
 State& state() {
@@ -356,15 +357,6 @@ void onFatalSignal(int signal, siginfo_t* info, void* context) {
   errno = savedErrno;
 }
 
-void useAlternateStack(State& s) {
-  stack_t current{};
-  if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
-  stack_t stack{};
-  stack.ss_sp = s.altStack;
-  stack.ss_size = sizeof s.altStack;
-  ::sigaltstack(&stack, nullptr);
-}
-
 }  // namespace
 
 bool CrashHandler::install(const std::string& reportDirectory, std::string_view libraryVersion) {
@@ -382,7 +374,8 @@ bool CrashHandler::install(const std::string& reportDirectory, std::string_view 
   // The unwinder loads its library on first use, which the handler cannot afford to do.
   void* warmUp[4];
   ::backtrace(warmUp, 4);
-  useAlternateStack(s);
+  // The installing thread; the library's other threads get theirs as they start.
+  useAlternateSignalStack();
   for (std::size_t i = 0; i < kSignalCount; ++i) {
     struct sigaction action {};
     action.sa_sigaction = onFatalSignal;

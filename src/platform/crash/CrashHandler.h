@@ -18,6 +18,9 @@ namespace zorvan::platform {
 //
 // The ring, the values and the user id live in fixed memory that the handler reads without a
 // lock; writers take a lock among themselves and publish each slot only once it is whole.
+// The handler runs on the crashing thread's alternate signal stack, so that a stack overflow is
+// reported too: every thread of the library sets one up as it starts, and a game's thread through
+// ZorvanSDK::prepareThreadForCrashReports() (see AlternateSignalStack.h).
 class CrashHandler {
  public:
   static constexpr std::size_t kRingLines = 64;

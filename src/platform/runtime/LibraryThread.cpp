@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/crash/AlternateSignalStack.h"
 #include "platform/runtime/BackgroundThread.h"
 
 namespace zorvan::platform {
@@ -66,6 +67,7 @@ LibraryThread::LibraryThread(std::string name, std::function<void()> body, Sched
     } else {
       pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
     }
+    useAlternateSignalStack();  // so that the crash handler reports this thread's stack overflow
     body();
     body = nullptr;  // what it holds goes before the thread counts as ended
     ended->mark();

@@ -1,5 +1,6 @@
 #include <zorvan/ZorvanSDK.h>
 
+#include "platform/crash/AlternateSignalStack.h"
 #include "sdk/facade/FacadeCall.h"
 
 namespace zorvan {
@@ -27,6 +28,9 @@ void ZorvanSDK::trackSentryWithEvent(const std::string& name, const std::optiona
 void ZorvanSDK::trackSentryWithException(std::exception_ptr exception) {
   onFacade("trackSentryWithException", [&](ZorvanSDKInstance& facade) { facade.trackSentryWithException(exception); });
 }
+
+// Not through the facade: a game's thread may call it before anything else of the library exists.
+bool ZorvanSDK::prepareThreadForCrashReports() { return platform::useAlternateSignalStack(); }
 
 void ZorvanSDK::sendLogs() {
   onFacade("sendLogs", [](ZorvanSDKInstance& facade) { facade.sendLogs(); });
