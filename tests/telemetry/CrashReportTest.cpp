@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/crash/CrashHandler.h"
@@ -212,6 +213,108 @@ TEST_F(CrashReportTest, AnUnansweredReportIsKeptForTheNextLaunchAndARefusedOneIs
   ASSERT_TRUE(crash->waitForUploads(std::chrono::seconds(10)));
   EXPECT_EQ(filesIn(reportDirectory()), 0u);
   EXPECT_TRUE(log_->contains("crash report refused with status 400, dropped"));
+
+  // Too many requests: no refusal of the report, which waits for a later pass.
+  emulator_.setFault(kEndpoint, emulator::Fault::answer(429, R"({"error_message":"slow down"})"));
+  crash->recordError(Error::make(-1, "limited"));
+  ASSERT_TRUE(crash->waitForUploads(std::chrono::seconds(10)));
+  EXPECT_EQ(filesIn(reportDirectory()), 1u);
+  emulator_.clearFaults();
+  uploader->sendPending();
+  ASSERT_TRUE(uploader->waitIdle(std::chrono::seconds(10)));
+  ASSERT_EQ(emulator_.crashes().reports().size(), 2u);
+  EXPECT_EQ(emulator_.crashes().reports()[1]["error"]["description"], "limited");
+  EXPECT_EQ(filesIn(reportDirectory()), 0u);
+}
+
+// A tampered or cut-short folder: each file that is no whole report is logged once and removed,
+// never sent and never read again at a later launch; the whole ones go out.
+TEST_F(CrashReportTest, KeptFilesThatAreNoWholeReportAreRemovedOnceAndNeverSent) {
+  const std::string dir = reportDirectory();
+  std::filesystem::create_directories(dir);
+  auto put = [&](const std::string& name, const std::string& content) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << content;
+  };
+  const std::string error = R"("error":{"domain":"d","code":1,"description":"kept"})";
+  const std::string crash =
+      "zorvan-crash-report 1\nversion: 1.54.5\ntime: 5\nsignal: 11\ncode: 1\nfault_address: 0x0\nend\n";
+  put("error-1-1.error", "{\"kind\":\"error\"," + error + "}");
+  put("crash-1-1.crash", crash);
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      // 200,000 levels deep inside a well-formed report: refused before anything recursive runs.
+      {"error-2-1.error", "{\"kind\":\"error\"," + error + ",\"x\":" + std::string(200000, '[') +
+                              std::string(200000, ']') + "}"},
+      {"error-2-2.error", ""},
+      {"error-2-3.error", "\x89PNG random bytes"},
+      {"error-2-4.error", "[1,2,3]"},
+      {"error-2-5.error", R"({"kind":"error","error":{"domain":"d","description":"no code"}})"},
+      {"error-2-6.error", "{\"kind\":\"error\"," + error + "} trailing"},
+      {"error-2-7.error", "{\"kind\":\"error\"," + error + ",\"pad\":\"" + std::string(600 * 1024, 'x') + "\"}"},
+      {"crash-2-1.crash", "garbage"},
+      {"crash-2-2.crash", crash.substr(0, crash.size() - 4)},
+  };
+  for (const auto& [name, content] : refused) put(name, content);
+  // Not reports at all: a stray file, temporaries of killed writers (this version's and an earlier
+  // one's), a report the handler of a process long dead did not finish.
+  for (const char* name : {"notes.txt", ".error-3-1.error.tmp-AbC123", "error-3-2.error.XyZ123", "crash-3-999999999.tmp"}) {
+    put(name, "{\"kind\":\"error\"," + error + "}");
+  }
+
+  auto uploader = std::make_shared<platform::CrashReportUploader>(dir, emulator_.baseUrl() + kEndpoint);
+  uploader->launch(nullptr);
+  ASSERT_TRUE(uploader->waitIdle(std::chrono::seconds(20)));
+  EXPECT_EQ(emulator_.crashes().reports().size(), 2u);
+  EXPECT_EQ(filesIn(dir), 0u);
+  for (const auto& [name, content] : refused) {
+    const auto lines = log_->lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&, name = name](const std::string& line) {
+                              return line.find("dropping an unreadable crash report " + dir + "/" + name + ":") !=
+                                     std::string::npos;
+                            }),
+              1)
+        << name;
+  }
+  EXPECT_TRUE(log_->contains("Zorvan error: removed 4 files that were no crash reports"));
+
+  log_->clear();
+  auto later = std::make_shared<platform::CrashReportUploader>(dir, emulator_.baseUrl() + kEndpoint);
+  later->launch(nullptr);
+  ASSERT_TRUE(later->waitIdle(std::chrono::seconds(10)));
+  EXPECT_EQ(emulator_.crashes().reports().size(), 2u);
+  EXPECT_TRUE(log_->lines().empty());
+}
+
+// Beyond the cap, the oldest reports go before anything is sent, however many a device holds.
+TEST_F(CrashReportTest, AFolderOfManyReportsSendsOnlyTheNewestUpToTheCap) {
+  const std::string dir = reportDirectory();
+  std::filesystem::create_directories(dir);
+  for (int i = 0; i < 40; ++i) {
+    const std::string path = dir + "/error-" + std::to_string(i) + ".error";
+    std::ofstream(path) << R"({"kind":"error","error":{"domain":"d","code":)" << i << R"(,"description":"x"}})";
+    // Oldest first by modification time.
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(100 - i));
+  }
+  auto uploader = std::make_shared<platform::CrashReportUploader>(dir, emulator_.baseUrl() + kEndpoint);
+  uploader->launch(nullptr);
+  ASSERT_TRUE(uploader->waitIdle(std::chrono::seconds(20)));
+  auto reports = emulator_.crashes().reports();
+  ASSERT_EQ(reports.size(), platform::CrashReportUploader::kMaxKept);
+  std::set<std::int64_t> codes;
+  for (const auto& report : reports) codes.insert(report["error"]["code"].get<std::int64_t>());
+  EXPECT_EQ(*codes.begin(), 40 - static_cast<std::int64_t>(platform::CrashReportUploader::kMaxKept));
+  EXPECT_EQ(filesIn(dir), 0u);
+}
+
+TEST(CrashReportFileTest, KeptReportsAreReadByTheirKind) {
+  const std::string error = R"({"kind":"error","error":{"domain":"d","code":1,"description":"x"}})";
+  EXPECT_TRUE(platform::readKeptReport("a.error", error));
+  EXPECT_FALSE(platform::readKeptReport("a.crash", error));
+  EXPECT_FALSE(platform::readKeptReport("a.json", error));
+  std::string problem;
+  const std::string deep = std::string(300, '[') + std::string(300, ']');
+  EXPECT_FALSE(platform::readKeptReport("a.error", deep, &problem));
+  EXPECT_NE(problem.find("nested deeper"), std::string::npos) << problem;
 }
 
 TEST(CrashHandlerTest, TheRingKeepsTheNewestLinesEachOnOneLine) {

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "platform/json/BoundedJson.h"
+
 namespace zorvan::platform {
 namespace {
 
@@ -21,7 +23,44 @@ std::optional<T> number(const std::string& text, int base = 10) {
   return value;
 }
 
+bool endsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::optional<Value> refuse(std::string* problem, std::string reason) {
+  if (problem) *problem = std::move(reason);
+  return std::nullopt;
+}
+
+// What recordError keeps: the error itself and the context of the moment.
+std::optional<Value> readErrorReport(const std::string& text, std::string* problem) {
+  JsonError error;
+  auto report = parseJson(text, &error, kMaxKeptReportBytes);
+  if (!report) return refuse(problem, error.message());
+  if (!report->is_object()) return refuse(problem, "the report is no JSON object");
+  auto kind = report->find("kind");
+  if (kind == report->end() || *kind != "error") return refuse(problem, "the report is no error report");
+  auto recorded = report->find("error");
+  if (recorded == report->end() || !recorded->is_object()) return refuse(problem, "the report has no error");
+  const auto field = [&](const char* name) { return recorded->find(name); };
+  if (field("domain") == recorded->end() || !field("domain")->is_string() || field("code") == recorded->end() ||
+      !field("code")->is_number_integer() || field("description") == recorded->end() ||
+      !field("description")->is_string()) {
+    return refuse(problem, "the report's error lacks its domain, code or description");
+  }
+  return report;
+}
+
 }  // namespace
+
+std::optional<Value> readKeptReport(std::string_view fileName, const std::string& text, std::string* problem) {
+  if (text.size() > kMaxKeptReportBytes) return refuse(problem, "the report is larger than allowed");
+  if (endsWith(fileName, ".error")) return readErrorReport(text, problem);
+  if (!endsWith(fileName, ".crash")) return refuse(problem, "no report's name");
+  auto report = parseCrashReport(text);
+  if (!report) return refuse(problem, "the crash report is not whole");
+  return report;
+}
 
 std::string signalName(int signal) {
   switch (signal) {

@@ -1,9 +1,12 @@
 #include "platform/crash/CrashReportUploader.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <ctime>
 #include <vector>
 
@@ -45,6 +48,19 @@ std::vector<Kept> keptReports(const std::string& directory) {
 
 void logLine(const std::string& line) { logSink()->write(LogLevel::error, line); }
 
+// "crash-<time>-<pid>.tmp" of a live process: a report its fatal-signal handler is writing now.
+// (A dead one's was cut short by a second fault, and is no report.)
+bool isReportBeingWritten(const std::string& name) {
+  if (name.rfind("crash-", 0) != 0 || !endsWith(name, ".tmp")) return false;
+  const auto dash = name.rfind('-');
+  const char* begin = name.data() + dash + 1;
+  const char* end = name.data() + name.size() - 4;
+  long pid = 0;
+  auto [rest, error] = std::from_chars(begin, end, pid);
+  if (error != std::errc() || rest != end || pid <= 0) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
 }  // namespace
 
 CrashReportUploader::CrashReportUploader(std::string directory, std::string endpoint)
@@ -77,6 +93,7 @@ void CrashReportUploader::launch(std::function<void()> prepare) {
   executor_.post([weakSelf = weak_from_this(), prepare = std::move(prepare)] {
     if (auto self = weakSelf.lock()) {
       createPrivateDirectories(self->directory_);
+      self->sweep();
       if (prepare) prepare();
       self->pass();
       self->end();
@@ -107,6 +124,24 @@ bool CrashReportUploader::waitIdle(std::chrono::milliseconds timeout) {
   return idle_.wait_for(lock, timeout, [&] { return busy_ == 0; });
 }
 
+void CrashReportUploader::sweep() {
+  std::size_t removed = removeStaleTemporaries(directory_);
+  std::vector<std::string> strays;
+  if (DIR* dir = opendir(directory_.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == ".." || isTemporaryFileName(name)) continue;
+      struct stat info {};
+      if (lstat((directory_ + "/" + name).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
+      const bool report = endsWith(name, ".crash") || endsWith(name, ".error") || isReportBeingWritten(name);
+      if (!report || !S_ISREG(info.st_mode)) strays.push_back(name);
+    }
+    closedir(dir);
+  }
+  for (const auto& name : strays) removed += removeFileDurably(directory_ + "/" + name) ? 1 : 0;
+  if (removed > 0) logLine("Zorvan error: removed " + std::to_string(removed) + " files that were no crash reports");
+}
+
 void CrashReportUploader::pass() {
   auto reports = keptReports(directory_);
   while (reports.size() > kMaxKept) {
@@ -118,29 +153,28 @@ void CrashReportUploader::pass() {
       std::lock_guard lock(mutex_);
       if (sending_.count(report.path)) continue;
     }
-    std::string error;
-    auto text = readRegularFile(report.path, kMaxReportBytes, &error);
+    // Claimed by another process over the same folder (or gone meanwhile): that one sends it.
+    auto claim = FileClaim::take(report.path);
+    if (!claim) continue;
+    std::string problem;
+    auto text = claim->read(kMaxReportBytes, &problem);
     std::optional<Value> body;
-    if (text && endsWith(report.path, ".crash")) {
-      body = parseCrashReport(*text);
-    } else if (text) {
-      Value parsed = Value::parse(*text, nullptr, false);
-      if (parsed.is_object()) body = std::move(parsed);
-    }
+    if (text) body = readKeptReport(report.path.substr(report.path.rfind('/') + 1), *text, &problem);
     if (!body) {
       // Unreadable now and at every later launch: it would only crowd out the others.
-      logLine("Zorvan error: dropping an unreadable crash report " + report.path + (error.empty() ? "" : ": " + error));
-      removeFileDurably(report.path);
+      logLine("Zorvan error: dropping an unreadable crash report " + report.path + ": " + problem);
+      claim->remove();
       continue;
     }
-    send(report.path, body->dump(-1, ' ', false, Value::error_handler_t::replace));
+    send(std::move(claim), body->dump(-1, ' ', false, Value::error_handler_t::replace));
   }
 }
 
-void CrashReportUploader::send(const std::string& path, const std::string& body) {
+void CrashReportUploader::send(std::unique_ptr<FileClaim> claim, const std::string& body) {
+  const std::string path = claim->path();
   {
     std::lock_guard lock(mutex_);
-    sending_.insert(path);
+    sending_.emplace(path, std::move(claim));
     ++busy_;
   }
   HttpRequest request;
@@ -161,16 +195,19 @@ void CrashReportUploader::send(const std::string& path, const std::string& body)
 }
 
 void CrashReportUploader::finished(const std::string& path, long status, bool answered) {
-  if (answered && status >= 200 && status < 300) {
-    removeFileDurably(path);
-  } else if (answered && status >= 400 && status < 500) {
-    logLine("Zorvan error: crash report refused with status " + std::to_string(status) + ", dropped");
-    removeFileDurably(path);
-  }
+  std::unique_ptr<FileClaim> claim;
   {
     std::lock_guard lock(mutex_);
-    sending_.erase(path);
+    if (auto it = sending_.find(path); it != sending_.end()) {
+      claim = std::move(it->second);
+      sending_.erase(it);
+    }
   }
+  const bool accepted = answered && status >= 200 && status < 300;
+  const bool refused = answered && status >= 400 && status < 500 && status != 429;
+  if (refused) logLine("Zorvan error: crash report refused with status " + std::to_string(status) + ", dropped");
+  if ((accepted || refused) && claim) claim->remove();
+  claim.reset();  // the claim ends only once the report is gone
   end();
 }
 

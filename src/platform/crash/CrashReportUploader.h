@@ -5,33 +5,36 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 
 #include <zorvan/Value.h>
 
+#include "platform/crash/CrashReportFile.h"
+#include "platform/files/FileClaim.h"
 #include "platform/runtime/Executor.h"
 
 namespace zorvan::platform {
 
 // Sends the reports kept in the report directory to the crash ingestion endpoint, off the
 // caller's thread: the crash reports the fatal-signal handler left there ("*.crash") and the
-// recorded errors ("*.error", JSON). An accepted report (2xx) is removed, a refused one (4xx) is
-// removed with a log line, any other outcome keeps it for the next pass. At most kMaxKept reports
+// recorded errors ("*.error", JSON). An accepted report (2xx) is removed, a refused one (4xx but
+// 429) is removed with a log line, any other outcome (429 included) keeps it for the next pass. At most kMaxKept reports
 // are kept; beyond that the oldest go.
 class CrashReportUploader : public std::enable_shared_from_this<CrashReportUploader> {
  public:
   static constexpr std::size_t kMaxKept = 16;
-  static constexpr std::size_t kMaxReportBytes = 512 * 1024;
+  static constexpr std::size_t kMaxReportBytes = kMaxKeptReportBytes;
 
   CrashReportUploader(std::string directory, std::string endpoint);
   ~CrashReportUploader();
 
   // One pass over the directory. Reports already on their way are not sent twice.
   void sendPending();
-  // The launch's work, on the uploader's thread in this order: the directory made, `prepare` run,
-  // then a pass as sendPending() makes.
+  // The launch's work, on the uploader's thread in this order: the directory made and cleared of
+  // what is no report (temporaries of killed writers, anything else), `prepare` run, then a pass
+  // as sendPending() makes.
   void launch(std::function<void()> prepare);
   // Keeps the report (a JSON object) in the directory, then sends what is pending.
   void submit(Value report);
@@ -41,8 +44,9 @@ class CrashReportUploader : public std::enable_shared_from_this<CrashReportUploa
   const std::string& directory() const { return directory_; }
 
  private:
+  void sweep();
   void pass();
-  void send(const std::string& path, const std::string& body);
+  void send(std::unique_ptr<FileClaim> claim, const std::string& body);
   void finished(const std::string& path, long status, bool answered);
   void begin();
   void end();
@@ -53,7 +57,7 @@ class CrashReportUploader : public std::enable_shared_from_this<CrashReportUploa
   std::mutex mutex_;
   std::condition_variable idle_;
   std::size_t busy_ = 0;
-  std::set<std::string> sending_;
+  std::map<std::string, std::unique_ptr<FileClaim>> sending_;  // by path; touched on the uploader's thread
   std::uint64_t written_ = 0;
 };
 
