@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "network/ConfigFakes.h"
+#include "core/logging/ZorvanLogger.h"
 #include "network/api/ZorvanApi.h"
 #include "network/connection/RequestLogLine.h"
 #include "support/EmulatorFixture.h"
@@ -70,6 +71,35 @@ TEST_F(RequestLogIntegrationTest, NoLoggedLineCarriesATokenReceiptOrSecret) {
   EXPECT_EQ(requestLines, static_cast<int>(requests.size()));
   EXPECT_TRUE(log_->contains("internal_order?access_token=?"));
   EXPECT_TRUE(log_->contains("grant_type=social&token=&"));
+}
+
+// A service that echoes what it refused: the request's own token and provider token, a secret it
+// writes as key=value, a JSON body it quotes and the user information of an address never reach
+// the log, however the message puts them.
+TEST_F(RequestLogIntegrationTest, AServerMessageEchoingSecretsIsMaskedInTheLog) {
+  const std::string session = "SESSION-ABCDEF-123";
+  const std::string path = "/account/api/echo";
+  emulator_.setFault(path, emulator::Fault::error(401, 401,
+                                                  "token " + session + " refused; PROVIDER-XYZ-987 unknown; "
+                                                  "session_secret_key=SSK-55, body {\"password\":\"PW-66\"}"));
+  bool done = false;
+  std::optional<Error> error;
+  const std::string address = emulator_.baseUrl() + path;
+  connection_->execute(address, session, Value{{"token", "PROVIDER-XYZ-987"}, {"grant_type", "social"}}, "POST",
+                       [&](const std::optional<Value>&, const std::optional<Error>& e) {
+                         error = e;
+                         done = true;
+                       });
+  ASSERT_TRUE(waitFor(done));
+  ASSERT_TRUE(error);
+  ZorvanLogger().verbose("HTTP request " + address.substr(0, 7) + "user:pw-77@" + address.substr(7));
+  const auto lines = log_->lines();
+  ASSERT_TRUE(log_->contains("description-token *** refused; *** unknown; session_secret_key=, body"));
+  for (const auto& line : lines) {
+    for (const char* secret : {"SESSION-ABCDEF-123", "PROVIDER-XYZ-987", "SSK-55", "PW-66", "pw-77"}) {
+      EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+  }
 }
 
 }  // namespace

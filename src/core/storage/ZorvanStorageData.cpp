@@ -4,6 +4,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/json/BoundedJson.h"
 #include "platform/log/LogSink.h"
+#include "platform/secrets/SecretValues.h"
 #include "platform/secure/SecureStore.h"
 
 namespace zorvan {
@@ -163,6 +164,7 @@ void ZorvanStorageData::saveTokenToDefaults(const std::optional<ZorvanToken>& to
     return;
   }
   if (!token->accessToken()) return;
+  platform::SecretValues::setSessionToken(token->accessToken());
   secureStore()->write(kTokenEntry, encodeToken(*token), [](bool stored) {
     if (!stored) logError("the session token could not be stored in the secure store");
   });
@@ -178,7 +180,9 @@ std::optional<ZorvanToken> ZorvanStorageData::loadTokenFromDefaults() {
       // Old keys beside a stored token (a move that stopped half-way, or one still under way)
       // go the same safe way: after the token is known to be stored.
       if (userDefaults->object(kOldTokenKeys[0])) storeRemovingOldKeys(store, userDefaults, *record);
-      return ZorvanToken::fromCoder(archive);
+      auto token = ZorvanToken::fromCoder(archive);
+      platform::SecretValues::setSessionToken(token.accessToken());
+      return token;
     }
     logError("the stored session token is unreadable");
   }
@@ -186,6 +190,7 @@ std::optional<ZorvanToken> ZorvanStorageData::loadTokenFromDefaults() {
   auto access = userDefaults->object(kOldTokenKeys[0]);
   if (!access || !access->is_string()) return std::nullopt;
   ZorvanToken token(access->get<std::string>(), loadInt64(kOldTokenKeys[1]), loadInt64(kOldTokenKeys[2]));
+  platform::SecretValues::setSessionToken(token.accessToken());
   storeRemovingOldKeys(store, userDefaults, encodeToken(token));
   return token;
 }

@@ -7,6 +7,7 @@
 #include "network/connection/QueryString.h"
 #include "network/connection/RequestLogLine.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/secrets/SecretValues.h"
 
 namespace zorvan {
 
@@ -99,7 +100,9 @@ void ZorvanHttpConnection::execute(const std::string& address, const std::option
     return;
   }
   logger_->verbose(requestLogLine(address, parameters));
-  AnswerHandler handle = [logger = logger_, mimeType = mimeType_, result = std::move(result)](
+  // A service may echo a secret it was sent (the token it refused): masked until the answer is handled.
+  auto secrets = std::make_shared<platform::SecretValues::Scope>(requestSecrets(address, token, parameters));
+  AnswerHandler handle = [logger = logger_, mimeType = mimeType_, result = std::move(result), secrets](
                              platform::HttpResult answer) { handleResponse(std::move(answer), logger, mimeType, result); };
 
   platform::HttpRequest request = baseRequest(token);

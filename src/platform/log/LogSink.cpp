@@ -7,6 +7,7 @@
 
 #include "platform/files/FileSystem.h"
 #include "platform/runtime/ProcessInstance.h"
+#include "platform/secrets/SecretMasking.h"
 
 namespace zorvan::platform {
 
@@ -143,10 +144,23 @@ void CaptureLogSink::clear() {
 }
 
 namespace {
+
+// The door every line of the library passes, whichever sink is installed behind it: secrets are
+// left out (SecretMasking.h) before any sink, file or system log sees the line.
+class MaskingLogSink final : public LogSink {
+ public:
+  explicit MaskingLogSink(std::shared_ptr<LogSink> next) : next_(std::move(next)) {}
+  void write(LogLevel level, std::string_view line) override { next_->write(level, maskSecretsInText(line)); }
+  bool flush(std::chrono::milliseconds timeout) override { return next_->flush(timeout); }
+
+ private:
+  const std::shared_ptr<LogSink> next_;
+};
+
 ProcessInstance<LogSink>& installed() {
   static auto* instance = new ProcessInstance<LogSink>([] {
     // Lines still queued when the game returns from main are written by the exit sequence.
-    return std::make_shared<SystemLogSink>();
+    return std::make_shared<MaskingLogSink>(std::make_shared<SystemLogSink>());
   });
   return *instance;
 }
@@ -154,7 +168,9 @@ ProcessInstance<LogSink>& installed() {
 
 std::shared_ptr<LogSink> logSink() { return installed().get(); }
 
-void setLogSink(std::shared_ptr<LogSink> sink) { installed().set(std::move(sink)); }
+void setLogSink(std::shared_ptr<LogSink> sink) {
+  installed().set(sink ? std::make_shared<MaskingLogSink>(std::move(sink)) : nullptr);
+}
 
 bool flushLogs(std::chrono::milliseconds timeout) {
   auto sink = installed().existing();

@@ -99,6 +99,8 @@ class CaptureLogSink final : public LogSink {
   std::shared_ptr<LogSink> next_;
 };
 
+// The process's sink. Every line written to it has its secrets left out first
+// (platform/secrets/SecretMasking.h), whichever sink setLogSink installed.
 std::shared_ptr<LogSink> logSink();
 void setLogSink(std::shared_ptr<LogSink> sink);
 // Flushes the installed sink, waiting at most the timeout (the game's exit and termination hooks;

@@ -6,9 +6,11 @@
 
 #include "core/device/Device.h"
 #include "core/settings/ServiceAddresses.h"
-#include "network/connection/RequestLogLine.h"
 #include "platform/application/Application.h"
 #include "platform/crash/CrashHandler.h"
+#include "platform/json/BoundedJson.h"
+#include "platform/secrets/SecretKeys.h"
+#include "platform/secrets/SecretMasking.h"
 #include "telemetry/crash/CrashLogFormat.h"
 
 namespace zorvan {
@@ -45,12 +47,12 @@ void ZorvanCrashReport::didFinishLaunching() {
 }
 
 void ZorvanCrashReport::crashLog(const std::string& key, const std::string& text) {
-  // A secret under its own key stays out of the report.
-  platform::CrashHandler::log(key + ": " + (isSecretKey(key) ? std::string() : text));
+  // A secret under its own key, or written into the text, stays out of the report.
+  platform::CrashHandler::log(platform::maskSecretsInText(key + ": " + (platform::isSecretKey(key) ? std::string() : text)));
 }
 
 void ZorvanCrashReport::crashLogv(const std::string& format, const std::vector<Value>& arguments) {
-  platform::CrashHandler::log(formatCrashLog(format, arguments));
+  platform::CrashHandler::log(platform::maskSecretsInText(formatCrashLog(format, arguments)));
 }
 
 void ZorvanCrashReport::recordError(const Error& error) {
@@ -61,7 +63,13 @@ void ZorvanCrashReport::recordError(const Error& error) {
   report["error"] = Value{{"domain", error.domain()},
                           {"code", error.code()},
                           {"description", error.localizedDescription()},
-                          {"user_info", maskedParameters(error.userInfo())}};
+                          {"user_info", Value::object()}};
+  // The user information may come from a server or from the game: taken only when it fits the
+  // nesting limit two levels below the report's top (the next launch reads it within that limit).
+  if (platform::withinNestingLimit(error.userInfo(), platform::kMaxNestingDepth - 2)) {
+    report["error"]["user_info"] = error.userInfo();
+  }
+  platform::maskSecretsInValue(report);
   uploader()->submit(std::move(report));
 }
 

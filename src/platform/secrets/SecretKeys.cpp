@@ -1,0 +1,25 @@
+#include "platform/secrets/SecretKeys.h"
+
+#include <strings.h>
+
+#include <array>
+
+namespace zorvan::platform {
+namespace {
+
+constexpr std::array<std::string_view, 18> kSecretKeys = {
+    "access_token",  "token",         "purchase_token", "session_secret_key", "client_secret", "secret",
+    "password",      "receipt",       "refresh_token",  "id_token",           "idtoken",       "refreshtoken",
+    "accesstoken",   "code_verifier", "payment_token",  "api_secret",         "authorization", "sentry_secret",
+};
+
+}  // namespace
+
+bool isSecretKey(std::string_view key) {
+  for (auto secret : kSecretKeys) {
+    if (key.size() == secret.size() && strncasecmp(key.data(), secret.data(), key.size()) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace zorvan::platform
