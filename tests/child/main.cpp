@@ -27,6 +27,10 @@
 //   zorvan_test_child overflow library|game
 //       overflows the stack of a thread of the library's (an executor's), or of a thread of the
 //       game's own that asked for a crash stack
+//   zorvan_test_child sentry-event exit|terminate|kill
+//       reports a Sentry event "captured at exit <ending>", then returns from main, runs the
+//       termination hook and ends at once, or SIGKILLs itself once the event is written
+//   zorvan_test_child sentry-send          waits until the kept Sentry envelopes are answered
 //   zorvan_test_child token-writes <µs>    writes session tokens one after another, without a launch,
 //                                          and SIGKILLs itself that long after the first is stored
 #include <dirent.h>
@@ -61,14 +65,20 @@
 #include "platform/http/HttpClient.h"
 #include "platform/network/Reachability.h"
 #include "platform/runtime/Executor.h"
+#include "platform/sentry/SentryClient.h"
 #include "telemetry/analytics/ZorvanAnalytics.h"
 #include "telemetry/crash/ZorvanCrashReport.h"
+#include "telemetry/crash/ZorvanSentry.h"
 
 namespace {
 
 std::shared_ptr<zorvan::ZorvanCrashReport> crashReport() {
   return std::dynamic_pointer_cast<zorvan::ZorvanCrashReport>(
       zorvan::Container::shared()->resolve<zorvan::ZorvanCrashReportProtocol>());
+}
+
+std::shared_ptr<zorvan::ZorvanSentry> sentry() {
+  return std::dynamic_pointer_cast<zorvan::ZorvanSentry>(zorvan::Container::shared()->resolve<zorvan::ZorvanSentryProtocol>());
 }
 
 // The game's own handler: leaves a mark, then lets the default action end the process.
@@ -332,6 +342,19 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "no overflow\n");
     return 3;
+  } else if (mode == "sentry-event" && argc == 3) {
+    const std::string ending = argv[2];
+    zorvan::ZorvanSDK::trackSentryWithEvent("captured at exit " + ending, std::nullopt);
+    if (ending == "terminate") {
+      zorvan::ZorvanSDK::sceneWillTerminate();
+      std::_Exit(0);  // no exit handlers: only the hook may have written
+    }
+    if (ending == "kill") {
+      zorvan::platform::flushSentryOutboxes(std::chrono::seconds(10));
+      ::kill(::getpid(), SIGKILL);
+    }
+  } else if (mode == "sentry-send") {
+    if (!sentry()->waitForDelivery(std::chrono::seconds(20))) return 4;
   } else if (mode == "send") {
     if (!crashReport()->waitForUploads(std::chrono::seconds(20))) return 4;
   } else {

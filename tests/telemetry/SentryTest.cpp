@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "core/logging/ZorvanLogger.h"
 #include "platform/http/HttpClient.h"
+#include "platform/secrets/SecretValues.h"
 #include "platform/sentry/SentryDsn.h"
+#include "platform/sentry/SentryEnvelope.h"
+#include "platform/sentry/SentryRateLimits.h"
+#include "support/ChildProcess.h"
 #include "support/EmulatorFixture.h"
 #include "support/FakeJsonConfig.h"
+#include "support/TempDirectory.h"
 #include "support/TestApplication.h"
 #include "telemetry/crash/ZorvanSentry.h"
 
@@ -19,7 +26,9 @@ class SentryTest : public testing::EmulatorFixture {
   void SetUp() override {
     EmulatorFixture::SetUp();
     platform::setHttpClient(client_);
-    app_ = std::make_unique<testing::TestApplication>(Value{{"CFBundleIdentifier", "com.example.sentry"}});
+    // The DSN is for the game processes of the tests; in this one the fake configuration answers.
+    app_ = std::make_unique<testing::TestApplication>(Value{
+        {"CFBundleIdentifier", "com.example.sentry"}, {"ZorvanDsnSentry", emulator::SentryService::dsn(emulator_.baseUrl())}});
     config_->values["ZorvanDsnSentry"] = emulator::SentryService::dsn(emulator_.baseUrl());
   }
   void TearDown() override {
@@ -34,12 +43,21 @@ class SentryTest : public testing::EmulatorFixture {
     sentry_->didFinishLaunching(true);
     return sentry_;
   }
+  std::string outbox() const { return app_->dataHome() + "/zorvan/com.example.sentry/sentry"; }
   std::size_t kept() const {
     std::error_code error;
     std::size_t count = 0;
-    for (auto it = std::filesystem::directory_iterator(app_->dataHome() + "/zorvan/com.example.sentry/sentry", error);
+    for (auto it = std::filesystem::directory_iterator(outbox(), error);
          !error && it != std::filesystem::directory_iterator(); ++it)
       ++count;
+    return count;
+  }
+  std::size_t countOf(const std::string& name) const {
+    std::size_t count = 0;
+    for (const auto& e : emulator_.sentry().events()) {
+      count += e.contains("logentry") && e["logentry"]["formatted"] == name;
+      count += e.contains("exception") && e["exception"]["values"][0]["value"] == name + " (Code: 1)";
+    }
     return count;
   }
   static const Value* find(const std::vector<Value>& events, const std::function<bool(const Value&)>& match) {
@@ -167,6 +185,157 @@ TEST_F(SentryTest, ReportsThatCannotBeSentArriveAfterARestartAndARefusedOneIsDro
   EXPECT_TRUE(log_->contains("Sentry refused an envelope with status 400, dropped"));
 }
 
+// The service's rate limits hold back what they name, for as long as they say, and what was held
+// back goes out in the same run once they end; other categories go on meanwhile.
+TEST_F(SentryTest, RateLimitsHoldTheirCategoriesForTheAnnouncedTimeThenTheKeptEnvelopesGo) {
+  using Limit = emulator::SentryService::RateLimit;
+  using Headers = emulator::SentryService::LimitHeaders;
+  emulator_.sentry().setClock([clock = clock_] { return std::chrono::time_point_cast<std::chrono::steady_clock::duration>(clock->now()); });
+  const struct {
+    const char* name;
+    Limit limit;
+    bool messagesHeld;
+    bool errorsHeld;
+    std::size_t refusals;  // a client that honours the limits learns each from one answer at most
+  } cases[] = {
+      // Learnt from the header of the message's accepted answer: no error is even tried.
+      {"errors, both headers", Limit{std::chrono::seconds(40), {"error"}, "project", std::nullopt, Headers::both}, false, true, 0},
+      {"messages, rate-limits header", Limit{std::chrono::seconds(40), {"default"}, "organization", "quota", Headers::rateLimitsOnly}, true, false, 1},
+      {"all, Retry-After alone", Limit{std::chrono::seconds(40), {}, "key", std::nullopt, Headers::retryAfterOnly}, true, true, 1},
+      // Neither header: a minute, the service's default.
+      {"all, no header", Limit{std::chrono::seconds(60), {}, "project", std::nullopt, Headers::none}, true, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    emulator_.sentry().clear();
+    emulator_.sentry().limit(c.limit);
+    auto sentry = launch();
+    const std::string tag = c.name;
+    sentry->trackEvent(tag + " message 1", std::nullopt);
+    ASSERT_TRUE(sentry->waitForDelivery(std::chrono::seconds(10)));
+    sentry->trackError(Error::make(1, tag + " error 1"));
+    sentry->trackEvent(tag + " message 2", std::nullopt);
+    sentry->trackError(Error::make(1, tag + " error 2"));
+    ASSERT_TRUE(sentry->waitForDelivery(std::chrono::seconds(10)));
+    const std::size_t held = (c.messagesHeld ? 2 : 0) + (c.errorsHeld ? 2 : 0);
+    EXPECT_EQ(emulator_.sentry().events().size(), 4 - held);
+    EXPECT_EQ(kept(), held);
+    EXPECT_EQ(emulator_.sentry().limitedRefusals(), c.refusals);
+
+    // Nothing goes before the limit's end...
+    advance(c.limit.duration - std::chrono::seconds(1));
+    ASSERT_TRUE(sentry->waitForDelivery(std::chrono::seconds(10)));
+    EXPECT_EQ(emulator_.sentry().events().size(), 4 - held);
+    // ...and everything once it is over, without a restart.
+    advance(std::chrono::seconds(2));
+    ASSERT_TRUE(sentry->waitForDelivery(std::chrono::seconds(10)));
+    for (const char* what : {" message 1", " message 2", " error 1", " error 2"}) EXPECT_EQ(countOf(tag + what), 1u) << what;
+    EXPECT_EQ(kept(), 0u);
+    EXPECT_EQ(emulator_.sentry().limitedRefusals(), c.refusals);
+  }
+}
+
+// A tampered device left hundreds of files in the outbox, some no envelope at all: only whole
+// envelopes are sent, and no more than the outbox keeps.
+TEST_F(SentryTest, TheOutboxSendsOnlyWholeEnvelopesAndNoMoreThanItKeeps) {
+  namespace fs = std::filesystem;
+  fs::create_directories(outbox());
+  const auto now = fs::file_time_type::clock::now();
+  auto envelope = [](const std::string& name) {
+    Value event{{"event_id", platform::newSentryEventId()}, {"timestamp", 1.0}, {"platform", "native"},
+                {"logentry", {{"formatted", name}}}};
+    return platform::sentryEventEnvelope(event, "zorvan.native", "1.54.5");
+  };
+  constexpr int kLeft = 500;
+  for (int i = 0; i < kLeft; ++i) {
+    const std::string path = outbox() + "/" + std::to_string(1000 + i) + ".envelope";
+    std::ofstream(path, std::ios::binary) << envelope("left " + std::to_string(i));
+    fs::last_write_time(path, now - std::chrono::seconds(2 * kLeft - i));
+  }
+  const std::string deepEvent = R"({"event_id":"0123456789abcdef0123456789abcdef","timestamp":1,"platform":"native","x":)" +
+                                std::string(100000, '[') + std::string(100000, ']') + "}";
+  const std::vector<std::pair<std::string, std::string>> malformed = {
+      {"empty.envelope", ""},
+      {"random.envelope", "\x7f\x45\x4c\x46 random bytes\n\n"},
+      {"deep.envelope", R"({"event_id":"0123456789abcdef0123456789abcdef"})" "\n" R"({"type":"event","length":)" +
+                            std::to_string(deepEvent.size()) + "}\n" + deepEvent + "\n"},
+      {"ids.envelope", R"({"event_id":"0123456789abcdef0123456789abcdef"})" "\n" R"({"type":"event"})" "\n" R"({"event_id":"ffffffffffffffffffffffffffffffff","timestamp":1,"platform":"native"})" "\n"},
+      {"short.envelope", envelope("cut short").substr(0, 120)},
+  };
+  for (const auto& [name, content] : malformed) {
+    const std::string path = outbox() + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    fs::last_write_time(path, now);  // the newest: they are read, not cut by the bound
+  }
+  std::ofstream(outbox() + "/notes.txt") << "not an envelope";
+
+  ASSERT_TRUE(launch()->waitForDelivery(std::chrono::seconds(30)));
+  const auto events = emulator_.sentry().events();
+  EXPECT_EQ(events.size(), platform::SentryClient::kMaxKept - malformed.size());
+  for (const auto& event : events) {
+    const std::string name = event["logentry"]["formatted"];
+    ASSERT_EQ(name.rfind("left ", 0), 0u) << name;
+    EXPECT_GE(std::stoi(name.substr(5)), kLeft - static_cast<int>(platform::SentryClient::kMaxKept)) << name;
+  }
+  EXPECT_EQ(kept(), 0u);
+  for (const auto& request : emulator_.requests()) EXPECT_NE(request.body.find("\"type\":\"event\""), std::string::npos);
+  const auto lines = log_->lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("no whole envelope") != std::string::npos; }),
+            static_cast<std::ptrdiff_t>(malformed.size()));
+}
+
+// Secrets written into the free text of a report (a name, a description, a message) never leave,
+// nor does the session token itself, wherever it stands.
+TEST_F(SentryTest, SecretsWrittenInFreeTextNeverLeave) {
+  platform::SecretValues::setSessionToken("SESSION-TOKEN-77");
+  auto sentry = launch();
+  sentry->trackEvent("login failed password=hunter2", Value{{"note", "session_secret_key=SSK-1 sent"},
+                                                           {"list", {"Bearer SESSION-TOKEN-77"}}});
+  sentry->trackError(Error::make(401, "token: TOK-2 was refused, session_secret_key=SSK-3"));
+  sentry->trackException(std::make_exception_ptr(std::runtime_error("refresh failed {\"refresh_token\":\"RT-4\"}")));
+  ASSERT_TRUE(sentry->waitForDelivery(std::chrono::seconds(10)));
+  const auto events = emulator_.sentry().events();
+  ASSERT_EQ(events.size(), 3u);
+  const std::string all = Value(events).dump();
+  for (const char* secret : {"hunter2", "SSK-1", "SESSION-TOKEN-77", "TOK-2", "SSK-3", "RT-4"}) {
+    EXPECT_EQ(all.find(secret), std::string::npos) << secret;
+  }
+  EXPECT_NE(all.find("login failed password="), std::string::npos);
+  EXPECT_NE(all.find("refresh failed {\\\"refresh_token\\\":\\\"\\\"}"), std::string::npos) << all;
+}
+
+// An event reported just before the game ends, its sending still on its way: it was written
+// before it was sent, so the next launch delivers it, once.
+TEST_F(SentryTest, AnEventCapturedJustBeforeTheProcessEndsArrivesAtTheNextLaunch) {
+  testing::TempDirectory scratch;
+  const std::map<std::string, std::optional<std::string>> environment = {
+      {"ZORVAN_APP_DIR", app_->applicationDirectory()},
+      {"XDG_DATA_HOME", app_->dataHome()},
+      {"ZORVAN_SETTINGS", scratch.write("settings.json", emulator_.settingsJson().dump())}};
+  const std::string path = std::string("/sentry/api/") + emulator::SentryService::kProjectId + "/envelope/";
+  for (const std::string ending : {"exit", "terminate", "kill"}) {
+    SCOPED_TRACE(ending);
+    // No answer comes while the game runs.
+    auto held = emulator::Fault::answer(503, "{}");
+    held.delay = std::chrono::seconds(30);
+    emulator_.setFault(path, held);
+    auto child = testing::runChild({"sentry-event", ending}, environment);
+    if (ending == "kill") {
+      EXPECT_EQ(child.signal, SIGKILL) << child.output;
+    } else {
+      EXPECT_TRUE(child.exited) << child.output;
+    }
+    EXPECT_EQ(countOf("captured at exit " + ending), 0u);
+
+    emulator_.clearFaults();
+    auto sender = testing::runChild({"sentry-send"}, environment);
+    EXPECT_TRUE(sender.exited && sender.status == 0) << sender.output;
+    EXPECT_EQ(countOf("captured at exit " + ending), 1u);
+    EXPECT_EQ(kept(), 0u);
+  }
+}
+
 TEST_F(SentryTest, AMissingOrUnusableDsnLeavesTheClientOff) {
   const struct {
     const char* name;
@@ -211,6 +380,51 @@ TEST_F(SentryTest, DebugOutputFollowsDevelopmentModeAndIsOnWithoutIt) {
                  options->enableNetworkBreadcrumbs || options->enableNetworkTracking ||
                  options->enablePersistingTracesWhenCrashing);
   }
+}
+
+TEST(SentryRateLimitsTest, AnswersLimitTheCategoriesTheyNameForAsLongAsTheySay) {
+  using platform::HttpHeaders;
+  const platform::TimePoint now{std::chrono::hours(1000)};
+  const double wall = 1'700'000'000;
+  const struct {
+    const char* name;
+    long status;
+    HttpHeaders headers;
+    std::vector<std::pair<std::string, int>> seconds;  // category: seconds blocked (0: free)
+  } cases[] = {
+      {"groups and categories", 429, {{"X-Sentry-Rate-Limits", "60:error;default:organization:quota, 2700:transaction:project"}},
+       {{"error", 60}, {"default", 60}, {"transaction", 2700}, {"session", 0}}},
+      {"no categories: all", 429, {{"x-sentry-rate-limits", "10::key"}}, {{"error", 10}, {"default", 10}}},
+      {"the header wins over Retry-After", 429, {{"Retry-After", "500"}, {"X-Sentry-Rate-Limits", "5:default:project"}},
+       {{"default", 5}, {"error", 0}}},
+      {"the longest of a category", 429, {{"X-Sentry-Rate-Limits", "50:error:a, 5:error:b"}}, {{"error", 50}}},
+      {"on an accepted answer", 200, {{"X-Sentry-Rate-Limits", "30:default:project"}}, {{"default", 30}, {"error", 0}}},
+      {"Retry-After in seconds", 429, {{"Retry-After", "5"}}, {{"error", 5}, {"anything", 5}}},
+      {"Retry-After as a date", 429, {{"Retry-After", "Tue, 14 Nov 2023 22:15:20 GMT"}}, {{"error", 120}}},
+      {"neither: a minute", 429, {}, {{"error", 60}, {"default", 60}}},
+      {"an unreadable Retry-After: a minute", 429, {{"Retry-After", "soon"}}, {{"error", 60}}},
+      {"an accepted answer without the header", 200, {{"Retry-After", "5"}}, {{"error", 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::SentryRateLimits limits;
+    limits.update(c.status, c.headers, now, wall);
+    for (const auto& [category, seconds] : c.seconds) {
+      auto until = limits.blockedUntil(category, now);
+      if (seconds == 0) {
+        EXPECT_FALSE(until) << category;
+      } else {
+        ASSERT_TRUE(until) << category;
+        EXPECT_EQ(*until - now, std::chrono::seconds(seconds)) << category;
+        EXPECT_FALSE(limits.blockedUntil(category, *until)) << category;
+      }
+    }
+  }
+  // A later, shorter limit does not cut a longer one short.
+  platform::SentryRateLimits limits;
+  limits.update(429, {{"X-Sentry-Rate-Limits", "50:error:a"}}, now, wall);
+  limits.update(429, {{"X-Sentry-Rate-Limits", "1:error:a"}}, now, wall);
+  EXPECT_EQ(*limits.blockedUntil("error", now) - now, std::chrono::seconds(50));
 }
 
 TEST(SentryDsnTest, TheEndpointAndAuthenticationComeFromTheDsn) {

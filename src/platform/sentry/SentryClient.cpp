@@ -5,34 +5,50 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <future>
 #include <vector>
 
 #include "platform/files/FileSystem.h"
 #include "platform/http/HttpClient.h"
+#include "platform/json/BoundedJson.h"
 #include "platform/log/LogSink.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/secrets/SecretMasking.h"
 #include "platform/sentry/SentryEnvelope.h"
 
 namespace zorvan::platform {
 namespace {
 
 constexpr const char* kSuffix = ".envelope";
+constexpr std::chrono::milliseconds kFlushAtExit{2000};
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+  return text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+void logError(const std::string& line) { logSink()->write(LogLevel::error, "Zorvan error: " + line); }
 
 struct Kept {
   std::string name;
-  std::int64_t modified;
+  std::int64_t modified;  // nanoseconds
 };
 
-std::vector<Kept> keptEnvelopes(const std::string& directory) {
+// The envelopes of the outbox, oldest first; whatever else is there, in *strays.
+std::vector<Kept> listOutbox(const std::string& directory, std::vector<std::string>* strays = nullptr) {
   std::vector<Kept> kept;
   DIR* dir = opendir(directory.c_str());
   if (!dir) return kept;
-  const std::string suffix = kSuffix;
   while (dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+    if (name == "." || name == ".." || isTemporaryFileName(name)) continue;
     struct stat info {};
-    if (lstat((directory + "/" + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    kept.push_back({name, static_cast<std::int64_t>(info.st_mtime)});
+    if (lstat((directory + "/" + name).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
+    if (!S_ISREG(info.st_mode) || !endsWith(name, kSuffix)) {
+      if (strays) strays->push_back(name);
+      continue;
+    }
+    kept.push_back({name, static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec});
   }
   closedir(dir);
   std::sort(kept.begin(), kept.end(),
@@ -43,6 +59,25 @@ std::vector<Kept> keptEnvelopes(const std::string& directory) {
 double unixSeconds() {
   using namespace std::chrono;
   return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() / 1e6;
+}
+
+// "<nanoseconds since 1970, 20 digits>-<event id>.envelope": in the order of capture.
+std::string envelopeName(const std::string& eventId) {
+  using namespace std::chrono;
+  char stamp[24];
+  std::snprintf(stamp, sizeof stamp, "%020lld",
+                static_cast<long long>(duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count()));
+  return std::string(stamp) + "-" + eventId + kSuffix;
+}
+
+// The started clients, for the flush at exit.
+struct Started {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<SentryClient>> clients;
+};
+Started& startedClients() {
+  static auto* s = new Started;
+  return *s;
 }
 
 }  // namespace
@@ -67,6 +102,14 @@ bool SentryClient::waitIdle(std::chrono::milliseconds timeout) {
   return idle_.wait_for(lock, timeout, [&] { return busy_ == 0; });
 }
 
+bool SentryClient::waitWritten(std::chrono::milliseconds timeout) {
+  // The client's thread is serial: once a marker queued now has run, every earlier capture is written.
+  auto done = std::make_shared<std::promise<void>>();
+  auto written = done->get_future();
+  executor_.post([done] { done->set_value(); });
+  return written.wait_for(timeout) == std::future_status::ready;
+}
+
 std::optional<std::string> SentryClient::start(const SentryOptions& options) {
   std::string error;
   auto dsn = SentryDsn::parse(options.dsn, &error);
@@ -77,11 +120,19 @@ std::optional<std::string> SentryClient::start(const SentryOptions& options) {
   }
   if (!dsn) return "the Sentry DSN cannot be used: " + error;
   if (!options.enabled) return std::string("Sentry is not enabled");
+  {
+    Started& s = startedClients();
+    std::lock_guard lock(s.mutex);
+    if (s.clients.empty()) std::atexit([] { flushSentryOutboxes(kFlushAtExit); });
+    s.clients.push_back(weak_from_this());
+  }
   debugLine("Sentry started for project " + dsn->projectId);
   begin();
   executor_.post([weakSelf = weak_from_this()] {
     if (auto self = weakSelf.lock()) {
-      self->sendKept();
+      self->sweepOutbox();
+      self->queueOutbox();
+      self->pump();
       self->end();
     }
   });
@@ -108,91 +159,229 @@ void SentryClient::captureEvent(std::function<Value()> build) {
     user = user_;
     ++busy_;
   }
-  // Building, serialising and sending happen on the client's own thread.
+  // Building, writing and sending happen on the client's own thread.
   executor_.post([weakSelf = weak_from_this(), build = std::move(build), user = std::move(user), timestamp] {
     auto self = weakSelf.lock();
     if (!self) return;
     // Ends the event's share of the busy count even when building it throws.
     const std::unique_ptr<SentryClient, void (*)(SentryClient*)> done(self.get(), [](SentryClient* c) { c->end(); });
-    Value event = build();
-    if (user) event["user"] = *user;
-    const std::string id = newSentryEventId();
-    event["event_id"] = id;
-    event["timestamp"] = timestamp;
-    event["platform"] = "native";
-    event["sdk"] = Value{{"name", kClientName}, {"version", self->sdkVersion_}};
-    self->deliver(id + kSuffix, sentryEventEnvelope(event, kClientName, self->sdkVersion_));
+    self->capture(build, user, timestamp);
   });
 }
 
-void SentryClient::deliver(std::string name, std::string envelope) {
+void SentryClient::capture(const std::function<Value()>& build, const std::shared_ptr<const Value>& user,
+                           double timestamp) {
+  Value event = build();
+  if (!event.is_object()) return;
+  if (user) event["user"] = *user;
+  // Walked without recursion; the service reads the event within the same limit.
+  if (!maskSecretsInValue(event)) {
+    logError("a Sentry event nested deeper than " + std::to_string(kMaxNestingDepth) + " levels was dropped");
+    return;
+  }
+  const std::string id = newSentryEventId();
+  event["event_id"] = id;
+  event["timestamp"] = timestamp;
+  event["platform"] = "native";
+  event["sdk"] = Value{{"name", kClientName}, {"version", sdkVersion_}};
+  std::string envelope = sentryEventEnvelope(event, kClientName, sdkVersion_);
+  if (envelope.size() > kMaxEnvelopeBytes) {
+    logError("a Sentry event larger than " + std::to_string(kMaxEnvelopeBytes / 1024) + " KiB was dropped");
+    return;
+  }
+  Pending pending{envelopeName(id), std::nullopt, sentryEventCategory(event)};
+  // Written before it is sent: once here, neither an exit nor a crash loses it.
+  if (!keep(pending.name, envelope)) {
+    // Held in memory instead, within the same bound as the outbox.
+    const auto inMemory = [](const Pending& p) { return p.envelope.has_value(); };
+    if (static_cast<std::size_t>(std::count_if(queue_.begin(), queue_.end(), inMemory)) >= kMaxKept) {
+      queue_.erase(std::find_if(queue_.begin(), queue_.end(), inMemory));
+      logError("a Sentry envelope that could not be kept was dropped for a newer one");
+    }
+    pending.envelope = std::move(envelope);
+  }
+  queue_.push_back(std::move(pending));
+  pump();
+}
+
+void SentryClient::sweepOutbox() {
+  std::size_t removed = removeStaleTemporaries(outbox_);
+  std::vector<std::string> strays;
+  auto kept = listOutbox(outbox_, &strays);
+  for (const auto& name : strays) removed += removeFileDurably(outbox_ + "/" + name) ? 1 : 0;
+  // A device may hold any number (a tampered one, or one of an earlier version): only the newest are sent.
+  for (std::size_t i = 0; i + kMaxKept < kept.size(); ++i) removed += removeFileDurably(outbox_ + "/" + kept[i].name) ? 1 : 0;
+  if (removed > 0) logError("removed " + std::to_string(removed) + " files of the Sentry outbox beyond its bounds");
+}
+
+void SentryClient::queueOutbox() {
+  std::deque<Pending> queue;
+  for (const auto& kept : listOutbox(outbox_)) {
+    if (inFlight_.count(kept.name)) continue;
+    Pending pending{kept.name, std::nullopt, std::nullopt};
+    // What is known of it already (its category) stays.
+    for (auto& queued : queue_) {
+      if (queued.name == kept.name) pending.category = queued.category;
+    }
+    queue.push_back(std::move(pending));
+  }
+  // Envelopes that live in memory only (their file could not be written) keep their place at the end.
+  for (auto& queued : queue_) {
+    if (queued.envelope) queue.push_back(std::move(queued));
+  }
+  queue_ = std::move(queue);
+}
+
+bool SentryClient::keep(const std::string& name, const std::string& envelope) {
+  if (!createPrivateDirectories(outbox_)) {
+    logError("cannot keep a Sentry envelope: cannot create its folder");
+    return false;
+  }
+  auto kept = listOutbox(outbox_);
+  for (std::size_t i = 0; i + kMaxKept <= kept.size(); ++i) {
+    // The oldest goes; if it is on its way, it is sent all the same, only not kept again.
+    removeFileDurably(outbox_ + "/" + kept[i].name);
+  }
+  std::string error;
+  if (!replaceFileAtomically(outbox_ + "/" + name, envelope, &error)) {
+    logError("cannot keep a Sentry envelope: " + error);
+    return false;
+  }
+  return true;
+}
+
+void SentryClient::pump() {
   std::optional<SentryDsn> dsn;
   {
     std::lock_guard lock(mutex_);
     dsn = dsn_;
   }
   if (!dsn) return;
-  HttpRequest request;
-  request.method = "POST";
-  request.url = dsn->envelopeUrl();
-  request.headers = {{"X-Sentry-Auth", dsn->authHeader(std::string(kClientName) + "/" + sdkVersion_)},
-                     {"Content-Type", "application/x-sentry-envelope"},
-                     {"User-Agent", std::string(kClientName) + "/" + sdkVersion_}};
-  request.body = envelope;
-  begin();
-  httpClient()->send(std::move(request), [weakSelf = weak_from_this(), name = std::move(name),
-                                          envelope = std::move(envelope)](HttpResult result) mutable {
+  const TimePoint now = clock()->now();
+  std::optional<TimePoint> heldUntil;
+  for (auto it = queue_.begin(); it != queue_.end() && inFlight_.size() < kMaxInFlight;) {
+    if (it->category) {
+      if (auto until = limits_.blockedUntil(*it->category, now)) {
+        heldUntil = heldUntil ? std::min(*heldUntil, *until) : *until;
+        ++it;
+        continue;
+      }
+    }
+    std::unique_ptr<FileClaim> claim;
+    std::string envelope;
+    if (it->envelope) {
+      envelope = *it->envelope;
+    } else {
+      // Gone (the outbox's bound), or another process over the same folder sends it.
+      claim = FileClaim::take(outbox_ + "/" + it->name);
+      if (!claim) {
+        it = queue_.erase(it);
+        continue;
+      }
+      std::string problem;
+      auto text = claim->read(kMaxEnvelopeBytes, &problem);
+      std::optional<SentryEventEnvelope> read;
+      if (text) read = readSentryEventEnvelope(*text, kMaxEnvelopeBytes, &problem);
+      if (!read) {
+        logError("removed a Sentry envelope of the outbox that is no whole envelope: " + problem);
+        claim->remove();
+        it = queue_.erase(it);
+        continue;
+      }
+      it->category = read->category;
+      if (auto until = limits_.blockedUntil(*it->category, now)) {
+        heldUntil = heldUntil ? std::min(*heldUntil, *until) : *until;
+        ++it;
+        continue;
+      }
+      envelope = std::move(*text);
+    }
+    Pending pending = std::move(*it);
+    it = queue_.erase(it);
+    deliver(*dsn, std::move(pending), std::move(claim), std::move(envelope));
+  }
+  if (heldUntil) scheduleRetry(*heldUntil);
+}
+
+void SentryClient::scheduleRetry(TimePoint at) {
+  if (retryAt_ && *retryAt_ <= at) return;
+  retryAt_ = at;
+  const Duration delay = std::max(Duration::zero(), at - clock()->now());
+  // A timer of the main queue, which runs as long as the game does; the work is the client's own.
+  RunLoop::main().postAfter(delay, [weakSelf = weak_from_this(), at] {
     auto self = weakSelf.lock();
     if (!self) return;
-    const auto* response = std::get_if<HttpResponse>(&result);
-    const long status = response ? response->status : 0;
-    self->executor_.post([weakSelf, name = std::move(name), envelope = std::move(envelope), status] {
+    self->begin();
+    self->executor_.post([weakSelf, at] {
       auto self = weakSelf.lock();
       if (!self) return;
-      const std::string path = self->outbox_ + "/" + name;
-      if (status >= 200 && status < 300) {
-        self->debugLine("Sentry envelope " + name + " sent");
-        removeFileDurably(path);
-      } else if (status >= 400 && status < 500 && status != 429) {
-        logSink()->write(LogLevel::error, "Zorvan error: Sentry refused an envelope with status " +
-                                              std::to_string(status) + ", dropped");
-        removeFileDurably(path);
-      } else {
-        self->debugLine("Sentry envelope " + name + " kept for the next start");
-        self->keep(name, envelope);
+      if (self->retryAt_ == at) {
+        self->retryAt_.reset();
+        // Everything the outbox kept goes again, not only what waited for this limit.
+        self->queueOutbox();
+        self->pump();
       }
       self->end();
     });
   });
 }
 
-void SentryClient::keep(const std::string& name, const std::string& envelope) {
-  if (envelope.size() > kMaxEnvelopeBytes) {
-    logSink()->write(LogLevel::error, "Zorvan error: a Sentry envelope too large to keep was dropped");
-    return;
-  }
-  if (!createPrivateDirectories(outbox_)) return;
-  auto kept = keptEnvelopes(outbox_);
-  kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const Kept& k) { return k.name == name; }), kept.end());
-  while (kept.size() >= kMaxKept) {
-    removeFileDurably(outbox_ + "/" + kept.front().name);
-    kept.erase(kept.begin());
-  }
-  std::string error;
-  if (!replaceFileAtomically(outbox_ + "/" + name, envelope, &error)) {
-    logSink()->write(LogLevel::error, "Zorvan error: cannot keep a Sentry envelope: " + error);
-  }
+void SentryClient::deliver(const SentryDsn& dsn, Pending pending, std::unique_ptr<FileClaim> claim,
+                           std::string envelope) {
+  HttpRequest request;
+  request.method = "POST";
+  request.url = dsn.envelopeUrl();
+  request.headers = {{"X-Sentry-Auth", dsn.authHeader(std::string(kClientName) + "/" + sdkVersion_)},
+                     {"Content-Type", "application/x-sentry-envelope"},
+                     {"User-Agent", std::string(kClientName) + "/" + sdkVersion_}};
+  request.body = std::move(envelope);
+  const std::string name = pending.name;
+  inFlight_.emplace(name, std::make_pair(std::move(pending), std::move(claim)));
+  begin();
+  httpClient()->send(std::move(request), [weakSelf = weak_from_this(), name](HttpResult result) {
+    auto self = weakSelf.lock();
+    if (!self) return;
+    const auto* response = std::get_if<HttpResponse>(&result);
+    const long status = response ? response->status : 0;
+    HttpHeaders headers = response ? response->headers : HttpHeaders{};
+    self->executor_.post([weakSelf, name, status, headers = std::move(headers)] {
+      if (auto self = weakSelf.lock()) {
+        self->answered(name, status, headers);
+        self->end();
+      }
+    });
+  });
 }
 
-void SentryClient::sendKept() {
-  for (const auto& kept : keptEnvelopes(outbox_)) {
-    auto envelope = readRegularFile(outbox_ + "/" + kept.name, kMaxEnvelopeBytes);
-    if (!envelope) {
-      removeFileDurably(outbox_ + "/" + kept.name);
-      continue;
-    }
-    deliver(kept.name, std::move(*envelope));
+void SentryClient::answered(const std::string& name, long status, const HttpHeaders& headers) {
+  auto it = inFlight_.find(name);
+  if (it == inFlight_.end()) return;
+  Pending pending = std::move(it->second.first);
+  std::unique_ptr<FileClaim> claim = std::move(it->second.second);
+  inFlight_.erase(it);
+  const TimePoint now = clock()->now();
+  limits_.update(status, headers, now, clock()->secondsSince1970());
+  // A 429 whose limits name other categories still holds this one back, or it would go again at once.
+  if (status == 429 && pending.category && !limits_.blockedUntil(*pending.category, now)) {
+    limits_.limit(*pending.category, now + SentryRateLimits::kDefaultLimit);
   }
+  if (status >= 200 && status < 300) {
+    debugLine("Sentry envelope " + name + " sent");
+    if (claim) claim->remove();
+  } else if (status == 429) {
+    debugLine("Sentry envelope " + name + " kept until the service's rate limit ends");
+    // First in line once the limit ends.
+    queue_.push_front(std::move(pending));
+  } else if (status >= 400 && status < 500) {
+    logError("Sentry refused an envelope with status " + std::to_string(status) + ", dropped");
+    if (claim) claim->remove();
+  } else if (claim) {
+    debugLine("Sentry envelope " + name + " kept for the next start");
+  } else {
+    logError("a Sentry envelope that could not be kept nor sent was dropped");
+  }
+  claim.reset();
+  pump();
 }
 
 void SentryClient::debugLine(const std::string& line) const {
@@ -202,6 +391,29 @@ void SentryClient::debugLine(const std::string& line) const {
     debug = options_.debug;
   }
   if (debug) logSink()->write(LogLevel::info, "Zorvan " + line);
+}
+
+bool flushSentryOutboxes(std::chrono::milliseconds timeout) {
+  std::vector<std::shared_ptr<SentryClient>> clients;
+  {
+    Started& s = startedClients();
+    std::lock_guard lock(s.mutex);
+    for (auto it = s.clients.begin(); it != s.clients.end();) {
+      if (auto client = it->lock()) {
+        clients.push_back(std::move(client));
+        ++it;
+      } else {
+        it = s.clients.erase(it);
+      }
+    }
+  }
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool written = true;
+  for (const auto& client : clients) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    written = client->waitWritten(std::max(left, std::chrono::milliseconds(0))) && written;
+  }
+  return written;
 }
 
 }  // namespace zorvan::platform

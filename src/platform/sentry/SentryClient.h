@@ -3,7 +3,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,8 +13,10 @@
 
 #include <zorvan/Value.h>
 
+#include "platform/files/FileClaim.h"
 #include "platform/runtime/Executor.h"
 #include "platform/sentry/SentryDsn.h"
+#include "platform/sentry/SentryRateLimits.h"
 
 namespace zorvan::platform {
 
@@ -32,14 +36,24 @@ struct SentryOptions {
 };
 
 // A small Sentry client of our own: each captured event goes as one envelope to the DSN's project
-// endpoint with the service's authentication header, off the caller's thread. An envelope that
-// cannot be delivered (no answer, a dropped connection, 5xx, 429) is kept in the outbox directory
-// and sent at the next start; a refusal (any other 4xx) drops it with a log line. The outbox holds
-// at most kMaxKept envelopes of at most kMaxEnvelopeBytes each, the oldest going first.
+// endpoint with the service's authentication header, off the caller's thread.
+//
+// The outbox directory is the queue: each envelope is written there before it is sent and removed
+// once the service took it (2xx) or refused it (4xx but 429), so an exit or a crash after the write
+// loses nothing. One that found no answer (a dropped connection, 5xx) waits there for the next
+// start. The service's rate limits (SentryRateLimits) hold back the categories they name: their
+// envelopes wait in the outbox and go out during the same run once the limit ends. The outbox
+// keeps at most kMaxKept envelopes of at most kMaxEnvelopeBytes each, the oldest going first, and
+// only whole envelopes are sent: a tampered or cut-short file is removed with a log line. At most
+// kMaxInFlight envelopes are on their way at once, each under its claim (FileClaim), so that two
+// processes over one data directory do not both send one.
+//
+// Every text of an event has its secrets left out (SecretMasking.h) before it is written.
 class SentryClient : public std::enable_shared_from_this<SentryClient> {
  public:
   static constexpr std::size_t kMaxKept = 30;
   static constexpr std::size_t kMaxEnvelopeBytes = 256 * 1024;
+  static constexpr std::size_t kMaxInFlight = 4;
   static constexpr const char* kClientName = "zorvan.native";
 
   SentryClient(std::string outboxDirectory, std::string sdkVersion);
@@ -51,19 +65,34 @@ class SentryClient : public std::enable_shared_from_this<SentryClient> {
   bool started() const;
 
   // Queues an event that `build` makes on the client's thread, where it is completed (id, the
-  // time of this call, platform, SDK, the scope's user as it is now) and sent; nothing while the
-  // client is off. The caller's thread only takes the time and queues the work.
+  // time of this call, platform, SDK, the scope's user as it is now), written and sent; nothing
+  // while the client is off. The caller's thread only takes the time and queues the work.
   void captureEvent(std::function<Value()> build);
   // The scope's user ({"id", "username"}), or none.
   void setUser(std::optional<Value> user);
 
-  // Waits until nothing is being sent or kept (tests, and a game that exits).
+  // Waits until nothing is being written or sent (envelopes held back by a rate limit wait on
+  // their own and do not count): tests, and a game that exits.
   bool waitIdle(std::chrono::milliseconds timeout);
+  // Waits until every event captured before the call is in the outbox.
+  bool waitWritten(std::chrono::milliseconds timeout);
 
  private:
-  void deliver(std::string name, std::string envelope);
-  void keep(const std::string& name, const std::string& envelope);
-  void sendKept();
+  // One envelope to send: a file of the outbox, or (when it could not be written) the text itself.
+  struct Pending {
+    std::string name;
+    std::optional<std::string> envelope;
+    std::optional<std::string> category;  // known once read
+  };
+
+  void capture(const std::function<Value()>& build, const std::shared_ptr<const Value>& user, double timestamp);
+  void sweepOutbox();
+  void queueOutbox();
+  bool keep(const std::string& name, const std::string& envelope);
+  void pump();
+  void deliver(const SentryDsn& dsn, Pending pending, std::unique_ptr<FileClaim> claim, std::string envelope);
+  void answered(const std::string& name, long status, const HttpHeaders& headers);
+  void scheduleRetry(TimePoint at);
   void debugLine(const std::string& line) const;
   void begin();
   void end();
@@ -74,9 +103,20 @@ class SentryClient : public std::enable_shared_from_this<SentryClient> {
   std::optional<SentryDsn> dsn_;
   SentryOptions options_;
   std::shared_ptr<const Value> user_;  // shared, so a captured event holds it without a copy
-  Executor executor_;
   std::condition_variable idle_;
   std::size_t busy_ = 0;
+
+  // Touched on the client's thread only.
+  std::deque<Pending> queue_;
+  std::map<std::string, std::pair<Pending, std::unique_ptr<FileClaim>>> inFlight_;
+  SentryRateLimits limits_;
+  std::optional<TimePoint> retryAt_;
+
+  Executor executor_;  // last: its thread stops before the members it uses go
 };
+
+// Waits, at most the timeout, until every event captured so far by the started clients is in its
+// outbox (the game's termination hook; also run at normal process exit).
+bool flushSentryOutboxes(std::chrono::milliseconds timeout);
 
 }  // namespace zorvan::platform

@@ -11,6 +11,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/log/LogSink.h"
 #include "platform/secure/SecureStore.h"
+#include "platform/sentry/SentryClient.h"
 
 namespace zorvan {
 
@@ -68,6 +69,7 @@ void ZorvanSDK::sceneWillTerminate() {
   constexpr std::chrono::milliseconds kFlushTime{2000};
   platform::flushStandardUserDefaults(kFlushTime);
   platform::flushStandardSecureStore(kFlushTime);
+  platform::flushSentryOutboxes(kFlushTime);
   platform::flushLogs(kFlushTime);
 }
 

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <typeinfo>
 
-#include "network/connection/RequestLogLine.h"
 #include "platform/application/Application.h"
 #include "platform/device/DeviceFacts.h"
 #include "platform/device/TimeZone.h"
+#include "platform/json/BoundedJson.h"
 
 namespace zorvan {
 namespace {
@@ -40,6 +40,11 @@ Value exceptionEntry(std::exception_ptr exception) {
   }
   return entry;
 }
+
+// Values from the game or a server go into an event only when they fit the nesting limit below the
+// event's own levels: copied, masked and written without any deeper recursion than that.
+constexpr int kValueDepth = platform::kMaxNestingDepth - 2;
+constexpr const char* kTooDeep = "a value nested too deeply to report";
 
 }  // namespace
 
@@ -94,15 +99,19 @@ void ZorvanSentry::didFinishLaunching(bool eulaAccepted) {
   if (auto failure = client()->start(options)) logger_->verboseError(*failure, std::nullopt);
 }
 
-// Each report only captures its arguments here; the event is built on the client's thread.
+// Each report only captures its arguments here; the event is built on the client's thread, where
+// the client also leaves every secret out of it.
 void ZorvanSentry::trackEvent(const std::string& name, const std::optional<Value>& values) {
-  client()->captureEvent([base = baseExtra(), name, values] {
+  std::optional<Value> taken;
+  if (values && values->is_object()) taken = platform::withinNestingLimit(*values, kValueDepth) ? *values : Value(kTooDeep);
+  client()->captureEvent([base = baseExtra(), name, values = std::move(taken)] {
     Value extra = *base;
     if (values && values->is_object()) {
       for (const auto& [key, value] : values->items()) {
-        if (extra.contains(key)) continue;  // the six base entries win
-        extra[key] = isSecretKey(key) ? Value("") : maskedParameters(value);
+        if (!extra.contains(key)) extra[key] = value;  // the six base entries win
       }
+    } else if (values) {
+      extra["values"] = *values;
     }
     return Value{{"logentry", {{"formatted", name}}}, {"extra", std::move(extra)}};
   });
@@ -117,13 +126,13 @@ void ZorvanSentry::trackException(std::exception_ptr exception) {
 
 void ZorvanSentry::trackError(const std::optional<Error>& error) {
   if (!error) return;
-  client()->captureEvent([error = *error] {
-    Value entry{{"type", error.domain()},
-                {"value", error.localizedDescription() + " (Code: " + std::to_string(error.code()) + ")"},
+  Value userInfo = platform::withinNestingLimit(error->userInfo(), kValueDepth) ? error->userInfo() : Value(kTooDeep);
+  client()->captureEvent([domain = error->domain(), code = error->code(), description = error->localizedDescription(),
+                          userInfo = std::move(userInfo)] {
+    Value entry{{"type", domain},
+                {"value", description + " (Code: " + std::to_string(code) + ")"},
                 {"mechanism", {{"type", "error"}, {"handled", true}}}};
-    return Value{{"level", "error"},
-                 {"exception", {{"values", Value::array({entry})}}},
-                 {"extra", {{"user_info", maskedParameters(error.userInfo())}}}};
+    return Value{{"level", "error"}, {"exception", {{"values", Value::array({entry})}}}, {"extra", {{"user_info", userInfo}}}};
   });
 }
 

@@ -1,5 +1,6 @@
 #include "emulator/SentryService.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -38,7 +39,61 @@ bool singleLineObject(const std::string& line, Json& out) {
   return !out.is_discarded() && out.is_object();
 }
 
+// The service's data category of an event.
+std::string categoryOf(const Json& event) { return event.contains("exception") ? "error" : "default"; }
+
+bool covers(const SentryService::RateLimit& limit, const std::string& category) {
+  return limit.categories.empty() ||
+         std::find(limit.categories.begin(), limit.categories.end(), category) != limit.categories.end();
+}
+
+long long secondsLeft(std::chrono::steady_clock::time_point until, std::chrono::steady_clock::time_point now) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+  return std::max<long long>(1, (left + 999) / 1000);
+}
+
+// "<seconds>:<cat;cat>:<scope>[:<reason>]" for each limit, comma-separated.
+std::string rateLimitsHeader(const std::vector<const SentryService::RateLimit*>& limits,
+                             const std::vector<long long>& seconds) {
+  std::string header;
+  for (std::size_t i = 0; i < limits.size(); ++i) {
+    if (!header.empty()) header += ", ";
+    std::string categories;
+    for (const auto& category : limits[i]->categories) categories += (categories.empty() ? "" : ";") + category;
+    header += std::to_string(seconds[i]) + ":" + categories + ":" + limits[i]->scope;
+    if (limits[i]->reason) header += ":" + *limits[i]->reason;
+  }
+  return header;
+}
+
 }  // namespace
+
+std::vector<const SentryService::Active*> SentryService::inForce(std::chrono::steady_clock::time_point now) {
+  limits_.erase(std::remove_if(limits_.begin(), limits_.end(), [&](const Active& a) { return a.until <= now; }),
+                limits_.end());
+  std::vector<const Active*> active;
+  for (const auto& a : limits_) active.push_back(&a);
+  return active;
+}
+
+Response SentryService::refusal(const std::vector<const Active*>& limits, std::chrono::steady_clock::time_point now) const {
+  Response answer = Response::json(Json{{"detail", "event dropped due to rate limiting"}, {"causes", Json::array()}}, 429);
+  std::vector<const RateLimit*> told;
+  std::vector<long long> seconds;
+  long long longest = 0;
+  for (const Active* a : limits) {
+    if (a->limit.headers == LimitHeaders::both || a->limit.headers == LimitHeaders::rateLimitsOnly) {
+      told.push_back(&a->limit);
+      seconds.push_back(secondsLeft(a->until, now));
+    }
+    if (a->limit.headers == LimitHeaders::both || a->limit.headers == LimitHeaders::retryAfterOnly) {
+      longest = std::max(longest, secondsLeft(a->until, now));
+    }
+  }
+  if (longest > 0) answer.headers.emplace_back("Retry-After", std::to_string(longest));
+  if (!told.empty()) answer.headers.emplace_back("X-Sentry-Rate-Limits", rateLimitsHeader(told, seconds));
+  return answer;
+}
 
 void SentryService::mount(Routes& routes) {
   routes.add("POST", "/sentry/api/([^/]+)/envelope/", [this](const Request& request) {
@@ -99,10 +154,49 @@ void SentryService::mount(Routes& routes) {
       }
     }
     std::lock_guard lock(mutex_);
+    const auto now = clock_();
+    auto limits = inForce(now);
+    if (event) {
+      std::vector<const Active*> holding;
+      for (const Active* a : limits) {
+        if (covers(a->limit, categoryOf(*event))) holding.push_back(a);
+      }
+      if (!holding.empty()) {
+        ++limitedRefusals_;
+        return refusal(holding, now);
+      }
+    }
     headers_.push_back(header);
     if (event) events_.push_back(*event);
-    return Response::json(Json{{"id", header.value("event_id", "")}});
+    Response answer = Response::json(Json{{"id", header.value("event_id", "")}});
+    // The limits in force for other categories come with the answer too.
+    std::vector<const RateLimit*> told;
+    std::vector<long long> seconds;
+    for (const Active* a : limits) {
+      if (a->limit.headers == LimitHeaders::both || a->limit.headers == LimitHeaders::rateLimitsOnly) {
+        told.push_back(&a->limit);
+        seconds.push_back(secondsLeft(a->until, now));
+      }
+    }
+    if (!told.empty()) answer.headers.emplace_back("X-Sentry-Rate-Limits", rateLimitsHeader(told, seconds));
+    return answer;
   });
+}
+
+void SentryService::limit(RateLimit limit) {
+  std::lock_guard lock(mutex_);
+  const auto until = clock_() + limit.duration;
+  limits_.push_back(Active{std::move(limit), until});
+}
+
+void SentryService::setClock(Clock clock) {
+  std::lock_guard lock(mutex_);
+  clock_ = std::move(clock);
+}
+
+std::size_t SentryService::limitedRefusals() const {
+  std::lock_guard lock(mutex_);
+  return limitedRefusals_;
 }
 
 Json SentryService::settings(const std::string&) const { return Json::object(); }
@@ -126,6 +220,8 @@ void SentryService::clear() {
   std::lock_guard lock(mutex_);
   events_.clear();
   headers_.clear();
+  limits_.clear();
+  limitedRefusals_ = 0;
 }
 
 }  // namespace zorvan::emulator

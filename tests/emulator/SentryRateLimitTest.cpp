@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <strings.h>
+
+#include <future>
+
+#include "platform/http/HttpClient.h"
+#include "platform/sentry/SentryDsn.h"
+#include "platform/sentry/SentryEnvelope.h"
+#include "support/EmulatorFixture.h"
+
+namespace zorvan {
+namespace {
+
+using Limit = emulator::SentryService::RateLimit;
+using Headers = emulator::SentryService::LimitHeaders;
+
+// The emulator's Sentry plays the service's rate limits: the envelopes of a limited category are
+// refused with 429 and the headers that announce the limit, others are taken with the limits in
+// force in their answer, and the limit ends when it said.
+class SentryRateLimitTest : public testing::EmulatorFixture {
+ protected:
+  void SetUp() override {
+    EmulatorFixture::SetUp();
+    emulator_.sentry().setClock(
+        [clock = clock_] { return std::chrono::time_point_cast<std::chrono::steady_clock::duration>(clock->now()); });
+  }
+  platform::HttpResponse post(bool withException) {
+    Value event{{"event_id", platform::newSentryEventId()}, {"timestamp", 1.0}, {"platform", "native"}};
+    if (withException) {
+      event["exception"] = {{"values", {{{"type", "E"}, {"value", "v"}}}}};
+    } else {
+      event["logentry"] = {{"formatted", "m"}};
+    }
+    auto dsn = platform::SentryDsn::parse(emulator::SentryService::dsn(emulator_.baseUrl()));
+    platform::HttpRequest request;
+    request.method = "POST";
+    request.url = dsn->envelopeUrl();
+    request.headers = {{"X-Sentry-Auth", dsn->authHeader("test/1")}};
+    request.body = platform::sentryEventEnvelope(event, "test", "1");
+    std::promise<platform::HttpResult> answer;
+    client_->send(std::move(request), [&](platform::HttpResult result) { answer.set_value(std::move(result)); });
+    auto result = answer.get_future().get();
+    EXPECT_TRUE(std::holds_alternative<platform::HttpResponse>(result));
+    return std::holds_alternative<platform::HttpResponse>(result) ? std::get<platform::HttpResponse>(result)
+                                                                 : platform::HttpResponse{};
+  }
+  static std::optional<std::string> header(const platform::HttpResponse& response, const std::string& name) {
+    for (const auto& [key, value] : response.headers) {
+      if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+    }
+    return std::nullopt;
+  }
+};
+
+TEST_F(SentryRateLimitTest, ALimitRefusesItsCategoriesWithTheHeadersItWasToldToSendUntilItEnds) {
+  const struct {
+    const char* name;
+    Limit limit;
+    std::optional<std::string> retryAfter;
+    std::optional<std::string> rateLimits;
+    bool messagesRefused;
+  } cases[] = {
+      {"errors, both headers", Limit{std::chrono::seconds(60), {"error"}, "project", std::nullopt, Headers::both}, "60",
+       "60:error:project", false},
+      {"two categories with a reason", Limit{std::chrono::seconds(30), {"error", "default"}, "organization", "quota_exceeded", Headers::rateLimitsOnly},
+       std::nullopt, "30:error;default:organization:quota_exceeded", true},
+      {"all, Retry-After alone", Limit{std::chrono::seconds(45), {}, "key", std::nullopt, Headers::retryAfterOnly}, "45",
+       std::nullopt, true},
+      {"all, no header", Limit{std::chrono::seconds(60), {}, "project", std::nullopt, Headers::none}, std::nullopt,
+       std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    emulator_.sentry().clear();
+    emulator_.sentry().limit(c.limit);
+    auto error = post(true);
+    EXPECT_EQ(error.status, 429);
+    EXPECT_EQ(header(error, "Retry-After"), c.retryAfter);
+    EXPECT_EQ(header(error, "X-Sentry-Rate-Limits"), c.rateLimits);
+    auto message = post(false);
+    EXPECT_EQ(message.status, c.messagesRefused ? 429 : 200);
+    if (!c.messagesRefused) {
+      EXPECT_EQ(header(message, "X-Sentry-Rate-Limits"), c.rateLimits);
+    }
+    EXPECT_EQ(emulator_.sentry().events().size(), c.messagesRefused ? 0u : 1u);
+    EXPECT_EQ(emulator_.sentry().limitedRefusals(), c.messagesRefused ? 2u : 1u);
+
+    // The time left is what the headers announce, and the limit ends with it.
+    clock_->advance(c.limit.duration / 2);
+    if (c.retryAfter) {
+      EXPECT_EQ(header(post(true), "Retry-After"), std::to_string(c.limit.duration.count() - c.limit.duration.count() / 2));
+    }
+    clock_->advance(c.limit.duration);
+    auto later = post(true);
+    EXPECT_EQ(later.status, 200);
+    EXPECT_EQ(header(later, "X-Sentry-Rate-Limits"), std::nullopt);
+  }
+}
+
+}  // namespace
+}  // namespace zorvan
