@@ -85,24 +85,9 @@ class BoundedBuilder : public nlohmann::json_sax<Value> {
 // level too many. Only run on a text already refused as too deep.
 std::size_t tooDeepPosition(std::string_view text) {
   int depth = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxNestingDepth) return i;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return text.size();
+  return scanJsonBrackets(text, 0, [&](std::size_t, char c) {
+    return c == ']' || c == '}' ? (--depth, true) : ++depth <= kMaxNestingDepth;
+  });
 }
 
 std::optional<Value> refuse(JsonError* error, JsonErrorKind kind, std::size_t position) {

@@ -36,6 +36,29 @@ struct JsonError {
 std::optional<Value> parseJson(std::string_view text, JsonError* error = nullptr,
                                std::size_t maxBytes = kMaxJsonBytes);
 
+// Walks a JSON text (valid or not) from `from` and calls visit(position, bracket) for each of
+// "[", "]", "{" and "}" that stands outside a string, until visit answers false. Answers the
+// position it stopped at, or the text's size.
+template <class Visit>
+std::size_t scanJsonBrackets(std::string_view text, std::size_t from, Visit visit) {
+  bool inString = false;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if ((c == '[' || c == '{' || c == ']' || c == '}') && !visit(i, c)) {
+      return i;
+    }
+  }
+  return text.size();
+}
+
 // Whether a value already built holds no array or object deeper than the limit (walked without
 // recursion), for values that did not come through parseJson.
 bool withinNestingLimit(const Value& value, int maxDepth = kMaxNestingDepth);

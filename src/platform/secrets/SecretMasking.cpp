@@ -78,24 +78,10 @@ std::size_t closingQuote(std::string_view text, std::size_t from, std::string_vi
 // The end of the JSON array or object that opens at `from`, or the end of the text.
 std::size_t closingBracket(std::string_view text, std::size_t from) {
   int depth = 0;
-  bool inString = false;
-  for (std::size_t i = from; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      ++depth;
-    } else if ((c == ']' || c == '}') && --depth == 0) {
-      return i + 1;
-    }
-  }
-  return text.size();
+  const std::size_t end = scanJsonBrackets(text, from, [&](std::size_t, char c) {
+    return c == '[' || c == '{' ? (++depth, true) : --depth > 0;
+  });
+  return end < text.size() ? end + 1 : end;
 }
 
 // Copies the text, leaving out the value after each secret key and its separator.
