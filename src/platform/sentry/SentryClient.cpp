@@ -21,7 +21,6 @@ namespace zorvan::platform {
 namespace {
 
 constexpr const char* kSuffix = ".envelope";
-constexpr std::chrono::milliseconds kFlushAtExit{2000};
 
 bool endsWith(const std::string& text, const std::string& suffix) {
   return text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -123,7 +122,6 @@ std::optional<std::string> SentryClient::start(const SentryOptions& options) {
   {
     Started& s = startedClients();
     std::lock_guard lock(s.mutex);
-    if (s.clients.empty()) std::atexit([] { flushSentryOutboxes(kFlushAtExit); });
     s.clients.push_back(weak_from_this());
   }
   debugLine("Sentry started for project " + dsn->projectId);

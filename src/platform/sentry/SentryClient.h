@@ -116,7 +116,8 @@ class SentryClient : public std::enable_shared_from_this<SentryClient> {
 };
 
 // Waits, at most the timeout, until every event captured so far by the started clients is in its
-// outbox (the game's termination hook; also run at normal process exit).
+// outbox: the game's termination hook, after which the process may end at once. (At a normal exit
+// the exit sequence runs what the client's thread has queued, the writes included.)
 bool flushSentryOutboxes(std::chrono::milliseconds timeout);
 
 }  // namespace zorvan::platform
