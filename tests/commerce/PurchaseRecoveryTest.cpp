@@ -228,6 +228,9 @@ TEST_F(PurchaseRecoveryTest, ATamperedQueueFileLosesNoPurchase) {
   // The device's file is garbage at the next launch; the store's server still keeps the purchase.
   settle();
   std::ofstream(storeKit() + "/transactions.json", std::ios::trunc) << "{\"transactions\": [tampered";
+  // And a killed writer's temporary, holding a receipt, lies beside it.
+  const std::string leftover = storeKit() + "/.receipt.tmp-a1B2c3";
+  std::ofstream(leftover) << "receipt";
   emulator_->clearFaults();
   restartGame();
   ASSERT_TRUE(waitForPurchaseResults(2));
@@ -240,6 +243,7 @@ TEST_F(PurchaseRecoveryTest, ATamperedQueueFileLosesNoPurchase) {
   EXPECT_EQ(testing::fieldOf(creditedBody(bought), "slot"), "kept");
   EXPECT_TRUE(std::filesystem::exists(storeKit() + "/transactions.json.unreadable"));
   EXPECT_TRUE(log_->contains("set aside"));
+  EXPECT_FALSE(std::filesystem::exists(leftover));
 }
 
 TEST_F(PurchaseRecoveryTest, WhileAnotherProcessHoldsTheQueuesLockANewPaymentIsRefusedUncharged) {

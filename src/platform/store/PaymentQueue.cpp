@@ -219,6 +219,11 @@ void PaymentQueue::start() {
   }
   presence_ = ProcessPresence::enter(directory_ + "/processes");
   if (!presence_) logError("the store's queue cannot mark this process; other processes may handle its payments");
+  // A writer killed between its temporary's naming and the rename leaves it behind.
+  if (const std::size_t removed = removeStaleTemporaries(directory_); removed > 0) {
+    logSink()->write(LogLevel::info, "Zorvan store: removed " + std::to_string(removed) +
+                                         " temporary files left by an interrupted write");
+  }
   networkReturn_ = observeNetworkReturn([weak = weak_from_this()] {
     if (auto self = weak.lock()) self->onStore([](PaymentQueue& q) { q.sync(std::nullopt); });
   });
