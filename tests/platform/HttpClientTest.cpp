@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -159,18 +161,23 @@ TEST_F(HttpClientTest, MainQueueCompletionsRunOnTheMainQueueOnceEach) {
   EXPECT_EQ(calls, std::vector<int>(kRequests + 1, 1));
 }
 
-// The established client-side sockets of this process's network namespace to the port.
-int establishedConnectionsTo(int port) {
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);  // the header
+// The TCP connections this process holds to the port, each socket once: its own descriptors,
+// asked for their peers. Not /proc/net/tcp: the kernel hands that table out a page per read and
+// resumes its walk for each page at a saved place, which sockets opened and closed meanwhile
+// anywhere on the machine shift, so under load one connection was listed two or three times.
+int connectionsHeldTo(int port) {
   int count = 0;
-  char remote[64];
-  unsigned state = 0;
-  while (std::getline(table, line)) {
-    if (std::sscanf(line.c_str(), "%*d: %*s %63s %x", remote, &state) != 2) continue;
-    const char* colon = std::strchr(remote, ':');
-    if (colon && std::stoi(colon + 1, nullptr, 16) == port && state == 1) ++count;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in peer{};
+    sockaddr_in local{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 || peer.sin_family != AF_INET) continue;
+    size = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0) continue;
+    // The emulator's own end of a connection has the port on its side.
+    if (ntohs(peer.sin_port) == port && ntohs(local.sin_port) != port) ++count;
   }
   return count;
 }
@@ -191,7 +198,7 @@ TEST_F(HttpClientTest, ABurstStaysWithinTheConnectionCapsAndKeepsFewIdleConnecti
   for (int i = 0; i < kRequests; ++i) {
     capped.send(get("/slow"), [&](HttpResult r) {
       // Sampled at every completion: the connections open at that moment.
-      const int open = establishedConnectionsTo(emulator_.port());
+      const int open = connectionsHeldTo(emulator_.port());
       for (int seen = mostOpen; open > seen && !mostOpen.compare_exchange_weak(seen, open);) {
       }
       if (auto* failure = std::get_if<HttpFailure>(&r)) {
@@ -209,7 +216,7 @@ TEST_F(HttpClientTest, ABurstStaysWithinTheConnectionCapsAndKeepsFewIdleConnecti
   EXPECT_GE(mostOpen.load(), 1);
   EXPECT_LE(mostOpen.load(), 3) << "connections open at once";
   // Connections past the idle limit are closed as their transfers end.
-  EXPECT_LE(establishedConnectionsTo(emulator_.port()), 1);
+  EXPECT_LE(connectionsHeldTo(emulator_.port()), 1);
 }
 
 // Requests beyond the connection caps wait inside libcurl for a connection to come free; each must

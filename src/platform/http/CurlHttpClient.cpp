@@ -206,8 +206,7 @@ HttpClient::RequestId CurlHttpClient::enqueue(HttpRequest request, Completion co
       state_->pending.push_back(Queued{id, std::move(request), std::move(completion), onMain});
       // The thread starts with the first request, so an unused client costs nothing.
       if (!state_->thread.joinable()) {
-        state_->thread = LibraryThread("zorvan.http", [state = state_] { work(state); },
-                                       LibraryThread::Scheduling::ordinary);
+        state_->thread = LibraryThread("zorvan.http", [state = state_] { work(state); });
       } else if (state_->polling) {
         state_->polling = false;  // one wake is enough
         state_->wakeWorker();
@@ -405,8 +404,6 @@ void CurlHttpClient::finish(State& state, std::unique_ptr<Transfer> transfer, in
 }
 
 void CurlHttpClient::work(const std::shared_ptr<State>& state) {
-  // Not in the batch class: a worker that waited for its turn once woken let libcurl hold more
-  // connections to a host than its caps allow (the burst test under load showed it).
   curl_waitfd watched[1] = {};
   unsigned watchedCount = 0;
   if (state->wakeFd >= 0) {
