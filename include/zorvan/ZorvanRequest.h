@@ -20,15 +20,16 @@ class ZorvanRequest final : public ZorvanRequestProtocol {
 
   const std::shared_ptr<ZorvanModel>& model() const { return model_; }
   const std::shared_ptr<ZorvanHttpConnectionProtocol>& connection() const { return connection_; }
-  const std::string& address() const { return address_; }
-  const std::optional<Value>& parameters() const { return parameters_; }
+  const std::string& address() const { return call_->address; }
+  const std::optional<Value>& parameters() const { return call_->parameters; }
   const std::optional<std::string>& method() const { return method_; }
-  const std::optional<std::string>& token() const { return token_; }
+  const std::optional<std::string>& token() const { return call_->token; }
   // The file that upload() sends.
   const std::optional<std::string>& url() const { return url_; }
 
   // Hands the model to the completion: filled when the answer carried a dictionary, as made
-  // otherwise (for example after a 204), never with an error besides.
+  // otherwise (for example after a 204), never with an error besides. The model is filled off the
+  // main queue, before the completion runs there.
   void execute(Completion completion) override;
   void upload(UploadCompletion completion) override;
 
@@ -39,10 +40,9 @@ class ZorvanRequest final : public ZorvanRequestProtocol {
  private:
   std::shared_ptr<ZorvanModel> model_;
   std::shared_ptr<ZorvanHttpConnectionProtocol> connection_;
-  std::string address_;
-  std::optional<Value> parameters_;
+  // The address, token, parameters and method, handed to the connection as they are.
+  std::shared_ptr<const ZorvanHttpCall> call_;
   std::optional<std::string> method_;
-  std::optional<std::string> token_;
   std::optional<std::string> url_;
   std::shared_ptr<std::optional<bool>> parsedCompletely_ = std::make_shared<std::optional<bool>>();
 };

@@ -35,18 +35,33 @@ struct FakeRemoteConfig final : ZorvanConfigFirebaseProtocol {
   int reads = 0;
 };
 
-// A connection that records each request and lets the test answer it.
+// A connection that records each request and lets the test answer it: `result` runs the call's
+// preparation, then its result, on the answer handed over; `prepare` and `deliver` are the two
+// halves, for a test that runs them on the threads the real connection uses.
 struct FakeConnection final : ZorvanHttpConnectionProtocol {
+  using Answer = std::function<void(std::optional<Value> dictionary, std::optional<Error> error)>;
   struct Request {
     std::string address;
     std::optional<std::string> token;
     std::optional<Value> parameters;
     std::string method;
-    Result result;
+    Answer result;
+    Prepare prepare;
+    Result deliver;
   };
   void execute(const std::string& address, const std::optional<std::string>& token,
                const std::optional<Value>& parameters, const std::string& method, Result result) override {
-    requests.push_back({address, token, parameters, method, std::move(result)});
+    executeCall(std::make_shared<const ZorvanHttpCall>(ZorvanHttpCall{address, token, parameters, method}), nullptr,
+                std::move(result));
+  }
+  void executeCall(std::shared_ptr<const ZorvanHttpCall> call, Prepare prepare, Result result) override {
+    requests.push_back({call->address, call->token, call->parameters, call->method,
+                        [prepare, result](std::optional<Value> dictionary,
+                                                                                 std::optional<Error> error) {
+                          if (prepare) prepare(dictionary, error);
+                          if (result) result(dictionary, error);
+                        },
+                        prepare, result});
   }
   void upload(const std::string&, const std::optional<std::string>&, const std::string&, UploadResult) override {}
   std::vector<Request> requests;

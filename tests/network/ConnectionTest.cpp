@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
+#include <utility>
 
 #include <zorvan/ZorvanModelAccount.h>
 #include <zorvan/ZorvanRequest.h>
 
 #include "core/logging/ZorvanLogger.h"
 #include "platform/network/Reachability.h"
+#include "platform/runtime/RunLoop.h"
 #include "support/EmulatorFixture.h"
 #include "support/TempDirectory.h"
 
@@ -440,6 +445,89 @@ TEST_F(ConnectionTest, RequestHandsBackItsOwnModel) {
     EXPECT_EQ(model->userGameId() != 0, c.filled);
     EXPECT_EQ(request->parsedCompletely(), c.complete);
   }
+}
+
+// A model that notes whether it was filled on the main queue.
+class NotingModel final : public ZorvanModel {
+ public:
+  bool parse(const Value& dictionary) override {
+    filledOnMain = platform::isMainThread();
+    filled = dictionary.contains("user_game_id");
+    return filled;
+  }
+  std::atomic<bool> filledOnMain{true};
+  std::atomic<bool> filled{false};
+};
+
+std::shared_ptr<const ZorvanHttpCall> getCall(const std::string& address) {
+  return std::make_shared<const ZorvanHttpCall>(ZorvanHttpCall{address, std::nullopt, std::nullopt, "GET"});
+}
+
+// The main queue only hands over what is ready: the answer is mapped, the model filled and the
+// caller's preparation run where the answer is read.
+TEST_F(ConnectionTest, AnswersAreReadAndModelsFilledOffTheMainQueue) {
+  auto token = emulator_.account().signInGuest("DEVICE-1");
+  auto model = std::make_shared<NotingModel>();
+  auto request = std::make_shared<ZorvanRequest>(model, connection_, url("/account/api/auth/user_game"),
+                                                 std::nullopt, "GET", token);
+  bool done = false;
+  bool completedOnMain = false;
+  request->execute([&](const std::shared_ptr<ZorvanModel>& received, const std::optional<Error>& error) {
+    done = true;
+    completedOnMain = platform::isMainThread();
+    EXPECT_EQ(received, model);
+    EXPECT_FALSE(error);
+  });
+  ASSERT_TRUE(waitFor(done));
+  EXPECT_TRUE(completedOnMain);
+  EXPECT_TRUE(model->filled);
+  EXPECT_FALSE(model->filledOnMain);
+  EXPECT_EQ(request->parsedCompletely(), true);
+
+  // A preparation that takes the dictionary leaves the main queue none to copy or free.
+  std::atomic<bool> preparedOnMain{true};
+  std::optional<Value> taken;
+  std::optional<Value> delivered = Value("not called");
+  bool answered = false;
+  connection_->executeCall(
+      getCall(url("/geoip")),
+      [&](std::optional<Value>& dictionary, std::optional<Error>&) {
+        preparedOnMain = platform::isMainThread();
+        taken = std::exchange(dictionary, std::nullopt);
+      },
+      [&](const std::optional<Value>& dictionary, const std::optional<Error>&) {
+        answered = true;
+        delivered = dictionary;
+      });
+  ASSERT_TRUE(waitFor(answered));
+  EXPECT_FALSE(preparedOnMain);
+  EXPECT_EQ(taken, (Value{{"data", "RU"}}));
+  EXPECT_FALSE(delivered);
+}
+
+// A large answer is read on a background thread, not by the HTTP worker: were it read there, no
+// other answer could arrive meanwhile, and this one's preparation waits for another's delivery.
+TEST_F(ConnectionTest, ReadingALargeAnswerHoldsUpNoOtherAnswer) {
+  const std::string path = "/params/api/get/Large_ios_params";
+  emulator_.setFault(path, Fault::answer(200, R"({"k":")" + std::string(1 << 20, 'a') + R"("})"));
+  std::atomic<bool> reading{false};
+  std::atomic<bool> otherDelivered{false};
+  std::atomic<bool> otherCameMeanwhile{false};
+  bool largeDone = false;
+  connection_->executeCall(
+      getCall(url(path)),
+      [&](std::optional<Value>& dictionary, std::optional<Error>&) {
+        reading = true;
+        for (int i = 0; i < 2000 && !otherDelivered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        otherCameMeanwhile = otherDelivered.load();
+        EXPECT_TRUE(dictionary && dictionary->contains("k"));
+      },
+      [&](const std::optional<Value>&, const std::optional<Error>&) { largeDone = true; });
+  ASSERT_TRUE(runUntil([&] { return reading.load(); }));
+  connection_->executeCall(getCall(url("/geoip")), nullptr,
+                           [&](const std::optional<Value>&, const std::optional<Error>&) { otherDelivered = true; });
+  ASSERT_TRUE(runUntil([&] { return largeDone; }, std::chrono::seconds(30)));
+  EXPECT_TRUE(otherCameMeanwhile);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,10 +15,12 @@
 #include <mutex>
 #include <numeric>
 #include <set>
+#include <thread>
 
 #include "emulator/Emulator.h"
 #include "platform/http/ContentType.h"
 #include "platform/http/CurlHttpClient.h"
+#include "platform/http/HttpExchange.h"
 #include "platform/runtime/RunLoop.h"
 
 namespace zorvan::platform {
@@ -159,6 +162,61 @@ TEST_F(HttpClientTest, MainQueueCompletionsRunOnTheMainQueueOnceEach) {
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return total() >= kRequests + 1; }, std::chrono::seconds(10)));
   EXPECT_FALSE(offMain.load());
   EXPECT_EQ(calls, std::vector<int>(kRequests + 1, 1));
+}
+
+// An exchange that notes the threads its steps ran on.
+class NotingExchange final : public HttpExchange {
+ public:
+  struct Notes {
+    std::atomic<bool> builtOnCaller{false};
+    std::atomic<bool> readOnMain{true};
+    std::atomic<bool> deliveredOnMain{false};
+    std::atomic<int> deliveries{0};
+    std::atomic<long> status{-1};
+  };
+  NotingExchange(std::shared_ptr<Notes> notes, std::thread::id caller, std::optional<HttpRequest> request)
+      : notes_(std::move(notes)), caller_(caller), request_(std::move(request)) {}
+  std::variant<HttpRequest, HttpFailure> request() override {
+    notes_->builtOnCaller = std::this_thread::get_id() == caller_;
+    if (!request_) return HttpFailure{HttpFailure::Kind::transport, "no request", 0};
+    return std::move(*request_);
+  }
+  bool answered(HttpResult result) override {
+    notes_->readOnMain = isMainThread();
+    if (auto* response = std::get_if<HttpResponse>(&result)) notes_->status = response->status;
+    return true;
+  }
+  void deliver() override {
+    notes_->deliveredOnMain = isMainThread();
+    ++notes_->deliveries;
+  }
+
+ private:
+  std::shared_ptr<Notes> notes_;
+  std::thread::id caller_;
+  std::optional<HttpRequest> request_;
+};
+
+TEST_F(HttpClientTest, AnExchangeIsBuiltAndReadByTheWorkerAndDeliveredOnTheMainQueue) {
+  RunLoop::main().reset();  // this thread is the main one
+  const struct {
+    const char* name;
+    bool buildable;
+    long status;  // -1: the failure stands for the answer
+  } cases[] = {{"answered", true, 200}, {"no request can be made", false, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto notes = std::make_shared<NotingExchange::Notes>();
+    client_->exchange(std::make_unique<NotingExchange>(notes, std::this_thread::get_id(),
+                                                       c.buildable ? std::optional<HttpRequest>(get("/geoip")) : std::nullopt));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return notes->deliveries > 0; }, std::chrono::seconds(10)));
+    RunLoop::main().runFor(std::chrono::milliseconds(20));  // a second delivery would show here
+    EXPECT_FALSE(notes->builtOnCaller);
+    EXPECT_FALSE(notes->readOnMain);
+    EXPECT_TRUE(notes->deliveredOnMain);
+    EXPECT_EQ(notes->deliveries, 1);
+    EXPECT_EQ(notes->status, c.status);
+  }
 }
 
 // The TCP connections this process holds to the port, each socket once: its own descriptors,

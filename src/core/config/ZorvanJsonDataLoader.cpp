@@ -71,16 +71,15 @@ void ZorvanJsonDataLoader::loadRemoteJson(const std::string& address, Completion
     if (completion) completion(std::nullopt, Error::make(-1, "No connection to load " + address));
     return;
   }
-  connection_->execute(address, std::nullopt, std::nullopt, "GET",
-                       [completion = std::move(completion)](const std::optional<Value>& dictionary,
-                                                            const std::optional<Error>& error) {
-                         if (!completion) return;
-                         if (dictionary && isTextDictionary(*dictionary)) {
-                           completion(dictionary, error);
-                         } else {
-                           completion(std::nullopt, error);
-                         }
-                       });
+  // Checked where the answer is read; the main queue gets a text dictionary or none.
+  connection_->executeCall(
+      std::make_shared<const ZorvanHttpCall>(ZorvanHttpCall{address, std::nullopt, std::nullopt, "GET"}),
+      [](std::optional<Value>& dictionary, const std::optional<Error>&) {
+        if (dictionary && !isTextDictionary(*dictionary)) dictionary.reset();
+      },
+      [completion = std::move(completion)](const std::optional<Value>& dictionary, const std::optional<Error>& error) {
+        if (completion) completion(dictionary, error);
+      });
 }
 
 }  // namespace zorvan

@@ -9,10 +9,9 @@ ZorvanRequest::ZorvanRequest(std::shared_ptr<ZorvanModel> model, std::shared_ptr
                              std::optional<std::string> token, std::optional<std::string> url)
     : model_(std::move(model)),
       connection_(std::move(connection)),
-      address_(std::move(address)),
-      parameters_(std::move(parameters)),
+      call_(std::make_shared<const ZorvanHttpCall>(
+          ZorvanHttpCall{std::move(address), std::move(token), std::move(parameters), method.value_or("GET")})),
       method_(std::move(method)),
-      token_(std::move(token)),
       url_(std::move(url)) {}
 
 void ZorvanRequest::execute(Completion completion) {
@@ -22,17 +21,23 @@ void ZorvanRequest::execute(Completion completion) {
     });
     return;
   }
-  // The answer keeps the model alive, not the request.
-  connection_->execute(address_, token_, parameters_, method_.value_or("GET"),
-                       [model = model_, parsed = parsedCompletely_, completion = std::move(completion)](
-                           const std::optional<Value>& dictionary, const std::optional<Error>& error) {
-                         if (error) {
-                           if (completion) completion(nullptr, error);
-                           return;
-                         }
-                         if (dictionary && model) *parsed = model->parse(*dictionary);
-                         if (completion) completion(model, std::nullopt);
-                       });
+  // The answer keeps the model alive, not the request. The model is filled where the answer is
+  // read, and the dictionary dropped there: the completion gets the model only.
+  connection_->executeCall(
+      call_,
+      [model = model_, parsed = parsedCompletely_](std::optional<Value>& dictionary, const std::optional<Error>& error) {
+        if (!error && dictionary && model) *parsed = model->parse(*dictionary);
+        dictionary.reset();
+      },
+      [model = model_, completion = std::move(completion)](const std::optional<Value>&,
+                                                           const std::optional<Error>& error) {
+        if (!completion) return;
+        if (error) {
+          completion(nullptr, error);
+        } else {
+          completion(model, std::nullopt);
+        }
+      });
 }
 
 void ZorvanRequest::upload(UploadCompletion completion) {
@@ -42,7 +47,7 @@ void ZorvanRequest::upload(UploadCompletion completion) {
     });
     return;
   }
-  connection_->upload(address_, token_, *url_, std::move(completion));
+  connection_->upload(call_->address, call_->token, *url_, std::move(completion));
 }
 
 }  // namespace zorvan

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <map>
+#include <variant>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +22,8 @@
 
 #include "platform/files/RegularFile.h"
 #include "platform/http/ContentType.h"
+#include "platform/log/LogSink.h"
+#include "platform/runtime/Executor.h"
 #include "platform/runtime/RunLoop.h"
 
 namespace zorvan::platform {
@@ -57,12 +61,58 @@ int seekFile(void* file, curl_off_t offset, int origin) {
 
 void closeFile(void* file) { std::fclose(static_cast<FILE*>(file)); }
 
+// A request its caller built, answered through a completion on the worker or on the main queue.
+class CompletionExchange final : public HttpExchange {
+ public:
+  CompletionExchange(HttpRequest request, HttpClient::Completion completion, bool onMain)
+      : request_(std::move(request)), completion_(std::move(completion)), onMain_(onMain) {}
+  std::variant<HttpRequest, HttpFailure> request() override { return std::move(request_); }
+  bool answered(HttpResult result) override {
+    if (!completion_) return false;
+    if (!onMain_) {
+      completion_(std::move(result));
+      return false;
+    }
+    result_ = std::move(result);
+    return true;
+  }
+  void deliver() override { completion_(std::move(result_)); }
+
+ private:
+  HttpRequest request_;
+  HttpClient::Completion completion_;
+  const bool onMain_;
+  HttpResult result_;
+};
+
+void logFailedAnswer(const std::string& what) {
+  logSink()->write(LogLevel::error, "Zorvan error: reading an HTTP answer failed: " + what);
+}
+
+// Runs the exchange's reading of its answer; what it throws is logged, never let out of the thread.
+bool readAnswer(HttpExchange& exchange, HttpResult result) {
+  try {
+    return exchange.answered(std::move(result));
+  } catch (const std::exception& e) {
+    logFailedAnswer(e.what());
+  } catch (...) {
+    logFailedAnswer("unknown exception");
+  }
+  return false;
+}
+
+bool isLarge(const HttpResult& result, std::size_t bytes) {
+  const auto* response = std::get_if<HttpResponse>(&result);
+  return response && response->body.size() >= bytes;
+}
+
 }  // namespace
 
 struct CurlHttpClient::Transfer {
   RequestId id = 0;
   HttpRequest request;
-  Completion completion;
+  std::unique_ptr<HttpExchange> exchange;
+  bool mayReadElsewhere = false;
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
   curl_mime* mime = nullptr;
@@ -70,7 +120,6 @@ struct CurlHttpClient::Transfer {
   HttpResponse response;
   std::size_t maxBytes = 0;
   bool tooLarge = false;
-  bool onMain = false;  // the completion runs on the main queue
 
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -110,9 +159,9 @@ struct CurlHttpClient::Transfer {
 
 struct CurlHttpClient::Queued {
   RequestId id = 0;
-  HttpRequest request;
-  Completion completion;
-  bool onMain = false;
+  std::unique_ptr<HttpExchange> exchange;
+  // Handed over through exchange(): a large answer may be read off the worker.
+  bool mayReadElsewhere = false;
 };
 
 // Hand-over buffers that grew past this in a burst are released once the worker has taken them.
@@ -151,7 +200,7 @@ struct CurlHttpClient::State {
   // Touched by the worker thread only.
   std::map<RequestId, std::unique_ptr<Transfer>> active;
   std::vector<CURL*> pool;
-  std::vector<std::function<void()>> forMain;  // this round's main-queue completions
+  std::vector<std::function<void()>> forMain;  // this round's main-queue deliveries
 };
 
 CurlHttpClient::CurlHttpClient() : CurlHttpClient(Options{}) {}
@@ -180,30 +229,37 @@ CurlHttpClient::~CurlHttpClient() {
 }
 
 HttpClient::RequestId CurlHttpClient::send(HttpRequest request, Completion completion) {
-  return enqueue(std::move(request), std::move(completion), false);
+  return enqueue(std::make_unique<CompletionExchange>(std::move(request), std::move(completion), false), false);
 }
 
 HttpClient::RequestId CurlHttpClient::sendToMain(HttpRequest request, Completion completion) {
-  return enqueue(std::move(request), std::move(completion), true);
+  return enqueue(std::make_unique<CompletionExchange>(std::move(request), std::move(completion), true), false);
 }
 
-void CurlHttpClient::complete(State& state, Completion completion, bool onMain, HttpResult result) {
-  if (!completion) return;
-  if (!onMain) {
-    completion(std::move(result));
+HttpClient::RequestId CurlHttpClient::exchange(std::unique_ptr<HttpExchange> exchange) {
+  return enqueue(std::move(exchange), true);
+}
+
+void CurlHttpClient::answer(State& state, std::unique_ptr<HttpExchange> exchange, bool mayReadElsewhere,
+                            HttpResult result) {
+  if (!exchange) return;
+  if (mayReadElsewhere && isLarge(result, state.options.largeAnswerBytes)) {
+    globalExecutor().post([shared = std::shared_ptr<HttpExchange>(std::move(exchange)),
+                           result = std::move(result)]() mutable {
+      if (readAnswer(*shared, std::move(result))) dispatchMain([shared] { shared->deliver(); });
+    });
     return;
   }
-  state.forMain.push_back([completion = std::move(completion), result = std::move(result)]() mutable {
-    completion(std::move(result));
-  });
+  if (!readAnswer(*exchange, std::move(result))) return;
+  state.forMain.push_back([shared = std::shared_ptr<HttpExchange>(std::move(exchange))] { shared->deliver(); });
 }
 
-HttpClient::RequestId CurlHttpClient::enqueue(HttpRequest request, Completion completion, bool onMain) {
+HttpClient::RequestId CurlHttpClient::enqueue(std::unique_ptr<HttpExchange> exchange, bool mayReadElsewhere) {
   const RequestId id = nextId_.fetch_add(1, std::memory_order_relaxed);
   {
     std::lock_guard lock(state_->mutex);
     if (!state_->stopping && state_->multi) {
-      state_->pending.push_back(Queued{id, std::move(request), std::move(completion), onMain});
+      state_->pending.push_back(Queued{id, std::move(exchange), mayReadElsewhere});
       // The thread starts with the first request, so an unused client costs nothing.
       if (!state_->thread.joinable()) {
         state_->thread = LibraryThread("zorvan.http", [state = state_] { work(state); });
@@ -214,14 +270,10 @@ HttpClient::RequestId CurlHttpClient::enqueue(HttpRequest request, Completion co
       return id;
     }
   }
-  // Shut down: fail at once, outside the lock.
-  if (completion) {
-    HttpFailure failure{HttpFailure::Kind::transport, "the HTTP client is shut down", 0};
-    if (onMain) {
-      dispatchMain([completion = std::move(completion), failure]() { completion(failure); });
-    } else {
-      completion(std::move(failure));
-    }
+  // Shut down: fails at once, outside the lock; what goes to the main queue goes there.
+  std::shared_ptr<HttpExchange> shared(std::move(exchange));
+  if (readAnswer(*shared, HttpFailure{HttpFailure::Kind::transport, "the HTTP client is shut down", 0})) {
+    dispatchMain([shared] { shared->deliver(); });
   }
   return id;
 }
@@ -259,17 +311,27 @@ void CurlHttpClient::start(State& state, Queued&& queued) {
   auto transfer = std::make_unique<Transfer>();
   Transfer& t = *transfer;
   t.id = queued.id;
-  t.request = std::move(queued.request);
-  t.completion = std::move(queued.completion);
-  t.onMain = queued.onMain;
+  t.exchange = std::move(queued.exchange);
+  t.mayReadElsewhere = queued.mayReadElsewhere;
   t.maxBytes = state.options.maxResponseBytes;
-  const HttpRequest& r = t.request;
   auto fail = [&](HttpFailure failure) {
-    Completion completion = std::move(t.completion);
-    const bool onMain = t.onMain;
+    auto exchange = std::move(t.exchange);
+    const bool mayReadElsewhere = t.mayReadElsewhere;
     transfer.reset();
-    complete(state, std::move(completion), onMain, std::move(failure));
+    answer(state, std::move(exchange), mayReadElsewhere, std::move(failure));
   };
+  if (!t.exchange) return;
+  {
+    std::variant<HttpRequest, HttpFailure> built;
+    try {
+      built = t.exchange->request();
+    } catch (const std::exception& e) {
+      built = HttpFailure{HttpFailure::Kind::transport, std::string("the request could not be made: ") + e.what(), 0};
+    }
+    if (auto* failure = std::get_if<HttpFailure>(&built)) return fail(std::move(*failure));
+    t.request = std::move(std::get<HttpRequest>(built));
+  }
+  const HttpRequest& r = t.request;
 
   for (const auto& [name, value] : r.headers) {
     if (hasLineBreak(name) || hasLineBreak(value) || name.empty()) {
@@ -397,10 +459,10 @@ void CurlHttpClient::finish(State& state, std::unique_ptr<Transfer> transfer, in
     curl_easy_reset(t.easy);
     state.pool.push_back(std::exchange(t.easy, nullptr));
   }
-  Completion completion = std::move(t.completion);
-  const bool onMain = t.onMain;
+  auto exchange = std::move(t.exchange);
+  const bool mayReadElsewhere = t.mayReadElsewhere;
   transfer.reset();
-  complete(state, std::move(completion), onMain, std::move(result));
+  answer(state, std::move(exchange), mayReadElsewhere, std::move(result));
 }
 
 void CurlHttpClient::work(const std::shared_ptr<State>& state) {
@@ -433,10 +495,10 @@ void CurlHttpClient::work(const std::shared_ptr<State>& state) {
       auto transfer = std::move(it->second);
       state->active.erase(it);
       curl_multi_remove_handle(multi, transfer->easy);
-      Completion completion = std::move(transfer->completion);
-      const bool onMain = transfer->onMain;
+      auto exchange = std::move(transfer->exchange);
+      const bool mayReadElsewhere = transfer->mayReadElsewhere;
       transfer.reset();
-      complete(*state, std::move(completion), onMain, HttpFailure{HttpFailure::Kind::cancelled, "cancelled", 0});
+      answer(*state, std::move(exchange), mayReadElsewhere, HttpFailure{HttpFailure::Kind::cancelled, "cancelled", 0});
     }
 
     int running = 0;

@@ -30,6 +30,9 @@ class CurlHttpClient final : public HttpClient {
     // Longest sleep of the worker between looks at its transfers; their sockets and libcurl's own
     // timers wake it sooner, so this only bounds what a missed wake could cost.
     std::chrono::milliseconds longestSleep{1000};
+    // An exchange's answer at least this large is read on a background thread of the library's
+    // (the global queue), so that reading it holds up no other transfer.
+    std::size_t largeAnswerBytes = 256u << 10;
   };
 
   CurlHttpClient();
@@ -43,6 +46,8 @@ class CurlHttpClient final : public HttpClient {
   // The completions of the transfers that end in one round of the worker go to the main queue
   // together, with at most one wake of the main loop.
   RequestId sendToMain(HttpRequest request, Completion completion) override;
+  // The caller's thread only queues the exchange: the worker builds its request.
+  RequestId exchange(std::unique_ptr<HttpExchange> exchange) override;
   void cancel(RequestId id) override;
   void shutdown() override;
   // The same, waiting for the worker no later than the deadline (the process's exit).
@@ -58,8 +63,9 @@ class CurlHttpClient final : public HttpClient {
   static void work(const std::shared_ptr<State>& state);
   static void start(State& state, Queued&& queued);
   static void finish(State& state, std::unique_ptr<Transfer> transfer, int curlCode);
-  static void complete(State& state, Completion completion, bool onMain, HttpResult result);
-  RequestId enqueue(HttpRequest request, Completion completion, bool onMain);
+  // Hands the answer to its exchange, on the worker or, when large, on a background thread.
+  static void answer(State& state, std::unique_ptr<HttpExchange> exchange, bool mayReadElsewhere, HttpResult result);
+  RequestId enqueue(std::unique_ptr<HttpExchange> exchange, bool mayReadElsewhere);
 
   std::shared_ptr<State> state_;
   ExitRegistration atExit_;

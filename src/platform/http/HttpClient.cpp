@@ -21,6 +21,19 @@ HttpClient::RequestId HttpClient::sendToMain(HttpRequest request, Completion com
   });
 }
 
+HttpClient::RequestId HttpClient::exchange(std::unique_ptr<HttpExchange> exchange) {
+  std::shared_ptr<HttpExchange> shared(std::move(exchange));
+  auto answered = [shared](HttpResult result) {
+    if (shared->answered(std::move(result))) dispatchMain([shared] { shared->deliver(); });
+  };
+  auto built = shared->request();
+  if (auto* failure = std::get_if<HttpFailure>(&built)) {
+    answered(std::move(*failure));
+    return 0;
+  }
+  return send(std::move(std::get<HttpRequest>(built)), std::move(answered));
+}
+
 std::shared_ptr<HttpClient> httpClient() { return installed().get(); }
 
 void setHttpClient(std::shared_ptr<HttpClient> client) { installed().set(std::move(client)); }

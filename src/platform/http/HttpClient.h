@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/http/HttpExchange.h"
 #include "platform/http/HttpRequest.h"
 
 namespace zorvan::platform {
@@ -21,6 +22,10 @@ class HttpClient {
   // The same, with the completion run on the main queue. A client may hand the completions that
   // end together to the main queue as one batch; by default each is posted on its own.
   virtual RequestId sendToMain(HttpRequest request, Completion completion);
+  // Takes an exchange up: its request is built and its answer read off the caller's thread, and its
+  // delivery, when asked for, runs on the main queue (see HttpExchange). By default the request is
+  // built at once, on the calling thread.
+  virtual RequestId exchange(std::unique_ptr<HttpExchange> exchange);
   // Ends a request in flight; its completion runs with a cancelled failure. Unknown ids are ignored.
   virtual void cancel(RequestId id) = 0;
   // Stops the client's thread and drops every request in flight without calling it; later sends

@@ -19,6 +19,17 @@ void RecordingConnection::execute(const std::string& address, const std::optiona
                  });
 }
 
+void RecordingConnection::executeCall(std::shared_ptr<const ZorvanHttpCall> call, Prepare prepare, Result result) {
+  timeline_->add("http " + call->method + " " + call->address);
+  ++*inFlight_;
+  real_->executeCall(std::move(call), std::move(prepare),
+                     [inFlight = inFlight_, result = std::move(result)](const std::optional<Value>& dictionary,
+                                                                         const std::optional<Error>& error) {
+                       --*inFlight;
+                       if (result) result(dictionary, error);
+                     });
+}
+
 void RecordingConnection::upload(const std::string& address, const std::optional<std::string>& token,
                                  const std::string& filePath, UploadResult result) {
   timeline_->add("http UPLOAD " + address);

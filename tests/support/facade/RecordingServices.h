@@ -31,6 +31,7 @@ class RecordingConnection : public ZorvanHttpConnectionProtocol {
       : real_(std::move(real)), timeline_(std::move(timeline)) {}
   void execute(const std::string& address, const std::optional<std::string>& token,
                const std::optional<Value>& parameters, const std::string& method, Result result) override;
+  void executeCall(std::shared_ptr<const ZorvanHttpCall> call, Prepare prepare, Result result) override;
   void upload(const std::string& address, const std::optional<std::string>& token, const std::string& filePath,
               UploadResult result) override;
   int inFlight() const { return *inFlight_; }
