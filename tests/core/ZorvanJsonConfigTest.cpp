@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "core/config/ZorvanConfig.h"
 #include "core/config/ZorvanJsonConfig.h"
@@ -302,6 +303,35 @@ TEST_F(ZorvanJsonConfigTest, AFetchReplacesTheParameterSetWholeAndDropsNulls) {
   EXPECT_EQ(config_->getString("ZorvanSkinName"), "blue");
   EXPECT_FALSE(config_->getObject("old"));
   EXPECT_FALSE(config_->getObject("gone"));
+}
+
+// The answer's preparation runs where the connection reads the answer, off the main queue; the
+// main queue only runs its delivery. Everything a large set costs belongs to the first.
+TEST_F(ZorvanJsonConfigTest, AFetchedSetIsStoredWhileTheAnswerIsPreparedAndTheOldOneFreedThere) {
+  given({}, Value{{"ZorvanSkinName", "old"}}, Value{{"ZorvanAppConfig", "MyGame"}});
+  // Lookups on the main queue before the fetch, as a game's frames make them.
+  EXPECT_EQ(config_->getString("ZorvanSkinName"), "old");
+  EXPECT_FALSE(config_->getObject("Missing"));
+  const std::weak_ptr<const Value> oldSet = defaults_->sharedObject(ZorvanJsonConfig::kParameterSetKey);
+  ASSERT_FALSE(oldSet.expired());
+
+  std::vector<std::optional<Error>> completions;
+  config_->fetch([&](const std::optional<Error>& error) { completions.push_back(error); });
+  ASSERT_EQ(connection_->requests.size(), 1u);
+  const auto& request = connection_->requests[0];
+  std::optional<Value> dictionary = Value{{"ZorvanSkinName", "new"}, {"gone", nullptr}};
+  std::optional<Error> error;
+  std::thread([&] { request.prepare(dictionary, error); }).join();
+
+  EXPECT_EQ(storedParameters(), (Value{{"ZorvanSkinName", "new"}}));
+  EXPECT_TRUE(oldSet.expired()) << "the replaced set is kept for the next lookup to free";
+  EXPECT_FALSE(dictionary) << "the answer goes on to the main queue";
+  EXPECT_TRUE(completions.empty());
+
+  request.deliver(dictionary, error);
+  ASSERT_EQ(completions.size(), 1u);
+  EXPECT_FALSE(completions[0]);
+  EXPECT_EQ(config_->getString("ZorvanSkinName"), "new");
 }
 
 TEST_F(ZorvanJsonConfigTest, TheParameterSetNameComesFromThePropertyListOnly) {

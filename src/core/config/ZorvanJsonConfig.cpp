@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "core/settings/ServiceAddresses.h"
 #include "core/storage/ValueReading.h"
@@ -64,6 +65,13 @@ void complete(const ZorvanJsonConfigProtocol::FetchCompletion& completion, const
   if (completion) completion(error);
 }
 
+Error nestedTooDeep() {
+  const std::string reason = "the parameter set is nested deeper than " + std::to_string(platform::kMaxNestingDepth) +
+                             " levels; the stored one is kept";
+  platform::logSink()->write(platform::LogLevel::error, "Zorvan error: " + reason);
+  return Error(kZorvanErrorDomain, -1, Value{{kLocalizedDescriptionKey, reason}});
+}
+
 std::atomic<std::uint64_t> nextSerial{1};
 
 // One thread's copy of the resolutions of one lookup object, for one state of the sources: the
@@ -79,6 +87,13 @@ struct ThreadMemo {
 thread_local ThreadMemo threadMemo;
 
 const Value* valueOf(const std::optional<Value>& found) { return found ? &*found : nullptr; }
+
+// Whether the memo's parameter set is this one (both none included). The memo holds its set only
+// weakly, so that a replaced set is freed where it is replaced, off the main queue, and not by
+// the first lookup after; the control block a weak reference keeps cannot be taken by another set.
+bool isSameSet(const std::weak_ptr<const Value>& kept, const std::shared_ptr<const Value>& current) {
+  return !kept.owner_before(current) && !current.owner_before(kept);
+}
 
 // The source behind `lazy`, kept as a plain pointer once resolved (its owner holds it for good).
 template <class Source, class LazySource>
@@ -141,7 +156,7 @@ std::optional<std::uint64_t> ZorvanJsonConfig::resolveShared(const std::string& 
   auto parameters = defaultsSource()->sharedDictionary(kParameterSetKey);
   {
     std::lock_guard lock(memoMutex_);
-    if (!memoValid_ || memoRemote_ != remote || memoParameters_ != parameters) {
+    if (!memoValid_ || memoRemote_ != remote || !isSameSet(memoParameters_, parameters)) {
       memo_.clear();
       memoParameters_ = parameters;
       memoRemote_ = remote;
@@ -160,7 +175,7 @@ std::optional<std::uint64_t> ZorvanJsonConfig::resolveShared(const std::string& 
   std::lock_guard lock(memoMutex_);
   // Kept only when no newer state replaced the one it was resolved from; keys come from code, but
   // a caller making them up must not grow the memo without end.
-  if (memoRemote_ == remote && memoParameters_ == parameters && memo_.size() < kMaxMemoKeys) {
+  if (memoRemote_ == remote && isSameSet(memoParameters_, parameters) && memo_.size() < kMaxMemoKeys) {
     memo_.emplace(key, found);
     return memoEpoch_;
   }
@@ -300,24 +315,26 @@ void ZorvanJsonConfig::fetchServerParams(const std::shared_ptr<Sources>& sources
     return;
   }
   const std::string address = serviceAddresses().parameters + "api/get/" + platform::percentEncode(*name) + "_ios_params";
-  sources->connection->execute(
-      address, std::nullopt, std::nullopt, "GET",
-      [sources, completion](const std::optional<Value>& dictionary, const std::optional<Error>& error) {
-        if (error || !dictionary || !dictionary->is_object()) return complete(completion, error);
-        const auto refused = [&] {
-          const std::string reason = "the parameter set is nested deeper than " +
-                                     std::to_string(platform::kMaxNestingDepth) + " levels; the stored one is kept";
-          platform::logSink()->write(platform::LogLevel::error, "Zorvan error: " + reason);
-          complete(completion, Error(kZorvanErrorDomain, -1, Value{{kLocalizedDescriptionKey, reason}}));
-        };
-        // Checked without recursion before anything walks or copies it.
-        if (!platform::withinNestingLimit(*dictionary)) return refused();
-        Value parameters = *dictionary;
-        dropNulls(parameters);
-        if (!platform::hasStoredForm(parameters)) return refused();
-        sources->storageData->saveDictionary(parameters, kParameterSetKey);
-        complete(completion, std::nullopt);
-      });
+  // The set is checked, cleaned and stored where the answer is read, off the main queue: with
+  // many keys that is a frame's time and more. The main queue only hears how it went.
+  sources->connection->executeCall(
+      std::make_shared<const ZorvanHttpCall>(ZorvanHttpCall{address, std::nullopt, std::nullopt, "GET"}),
+      [sources](std::optional<Value>& dictionary, std::optional<Error>& error) {
+        std::optional<Value> answer = std::exchange(dictionary, std::nullopt);
+        if (error || !answer || !answer->is_object()) return;
+        // Checked without recursion before anything walks it.
+        if (!platform::withinNestingLimit(*answer)) {
+          error = nestedTooDeep();
+          return;
+        }
+        dropNulls(*answer);
+        if (!platform::hasStoredForm(*answer)) {
+          error = nestedTooDeep();
+          return;
+        }
+        sources->storageData->takeDictionary(std::move(*answer), kParameterSetKey);
+      },
+      [completion](const std::optional<Value>&, const std::optional<Error>& error) { complete(completion, error); });
 }
 
 }  // namespace zorvan

@@ -88,7 +88,7 @@ class ZorvanJsonConfig final : public ZorvanJsonConfigProtocol {
   bool memoValid_ = false;
   std::uint64_t memoRemote_ = 0;
   std::uint64_t memoDefaults_ = 0;
-  std::shared_ptr<const Value> memoParameters_;
+  std::weak_ptr<const Value> memoParameters_;
   std::uint64_t memoEpoch_ = 0;  // moves whenever memo_ is emptied
   std::unordered_map<std::string, std::optional<Value>> memo_;
 };

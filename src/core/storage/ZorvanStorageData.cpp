@@ -68,6 +68,11 @@ void ZorvanStorageData::saveDictionary(const Value& dictionary, const std::strin
   save(key, dictionary);
 }
 
+void ZorvanStorageData::takeDictionary(Value dictionary, const std::string& key) {
+  if (!dictionary.is_object()) return saveDictionary(dictionary, key);  // refused, with its log line
+  save(key, std::move(dictionary));
+}
+
 void ZorvanStorageData::saveArray(const Value& array, const std::string& key) {
   if (!array.is_array()) {
     logError("saveArray: the value for key \"" + key + "\" is not an array; it was not stored");

@@ -26,6 +26,7 @@ class ZorvanStorageData final : public ZorvanStorageDataProtocol {
                              std::shared_ptr<platform::SecureStore> secureStore = nullptr);
 
   void saveDictionary(const Value& dictionary, const std::string& key) override;
+  void takeDictionary(Value dictionary, const std::string& key) override;
   void saveArray(const Value& array, const std::string& key) override;
   void saveString(const std::string& value, const std::string& key) override;
   void saveBool(bool value, const std::string& key) override;

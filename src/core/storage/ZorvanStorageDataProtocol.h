@@ -50,6 +50,8 @@ class ZorvanStorageDataProtocol {
     auto value = loadDictionary(key);
     return value ? std::make_shared<const Value>(std::move(*value)) : nullptr;
   }
+  // saveDictionary() of a dictionary the caller hands over, so a large one is stored without a copy.
+  virtual void takeDictionary(Value dictionary, const std::string& key) { saveDictionary(dictionary, key); }
   virtual std::uint64_t defaultsChangeCount() {
     static std::atomic<std::uint64_t> unknown{0};
     return unknown.fetch_add(1) + 1;

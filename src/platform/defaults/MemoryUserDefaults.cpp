@@ -28,15 +28,20 @@ bool MemoryUserDefaults::set(const std::string& key, Value value) {
   if (!acceptForStorage(key, value)) return false;
   auto shared = std::make_shared<const Value>(std::move(value));
   std::lock_guard lock(mutex_);
-  values_[key] = std::move(shared);
+  // The value replaced is freed after the lock is let go (the swap hands it to `shared`).
+  values_[key].swap(shared);
   ++writes_;
   noteChange();
   return true;
 }
 
 void MemoryUserDefaults::remove(const std::string& key) {
+  std::shared_ptr<const Value> removed;
   std::lock_guard lock(mutex_);
-  values_.erase(key);
+  if (auto it = values_.find(key); it != values_.end()) {
+    removed = std::move(it->second);
+    values_.erase(it);
+  }
   ++writes_;
   noteChange();
 }

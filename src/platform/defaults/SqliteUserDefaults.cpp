@@ -6,6 +6,7 @@
 #include <memory>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "platform/files/FileSystem.h"
 #include "platform/log/LogSink.h"
@@ -123,9 +124,11 @@ std::size_t SqliteUserDefaults::pendingWrites() const {
 bool SqliteUserDefaults::set(const std::string& key, Value value) {
   if (!acceptForStorage(key, value)) return false;
   auto shared = std::make_shared<const Value>(std::move(value));
+  // The value replaced is freed once the lock is let go: a large one takes a while.
+  Shared replaced;
   {
     std::lock_guard lock(mutex_);
-    values_[key] = shared;
+    replaced = std::exchange(values_[key], shared);
     if (!loadDone_) changedWhileLoading_.insert(key);
     enqueueLocked({key, std::move(shared)});
     noteChange();
@@ -135,9 +138,13 @@ bool SqliteUserDefaults::set(const std::string& key, Value value) {
 }
 
 void SqliteUserDefaults::remove(const std::string& key) {
+  Shared removed;
   {
     std::lock_guard lock(mutex_);
-    values_.erase(key);
+    if (auto it = values_.find(key); it != values_.end()) {
+      removed = std::move(it->second);
+      values_.erase(it);
+    }
     if (!loadDone_) changedWhileLoading_.insert(key);
     enqueueLocked({key, nullptr});
     noteChange();
