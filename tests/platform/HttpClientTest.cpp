@@ -305,6 +305,43 @@ TEST_F(HttpClientTest, RequestsWaitingForAConnectionGoOutAsConnectionsComeFree) 
   }
 }
 
+// Requests are handed over without a lock, and the worker is woken only when it sleeps. Each thread
+// sends its next request as soon as the last one is answered, which is when the worker is on its
+// way to sleep: every request gets its one answer.
+TEST_F(HttpClientTest, RequestsFromManyThreadsAreEachAnsweredOnce) {
+  CurlHttpClient::Options options;
+  options.longestSleep = std::chrono::hours(1);
+  CurlHttpClient client(options);
+  constexpr int kThreads = 3;
+  constexpr int kEach = 100;
+  std::vector<std::atomic<int>> answers(kThreads * kEach);
+  std::atomic<int> total{0};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kThreads; ++t) {
+    senders.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        const int index = t * kEach + i;
+        HttpRequest request = get("/geoip");
+        request.connectTimeout = request.totalTimeout = std::chrono::hours(1);
+        client.send(std::move(request), [&, index](HttpResult r) {
+          if (std::holds_alternative<HttpResponse>(r)) ++answers[index];
+          ++total;
+        });
+        // Spun for, so the next request follows the answer as closely as it can.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (answers[index] == 0 && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+        if (answers[index] == 0) return;  // missed: the check below says so
+      }
+    });
+  }
+  for (auto& sender : senders) sender.join();
+  for (int waited = 0; total < kThreads * kEach && waited < 1000; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(total.load(), kThreads * kEach);
+  for (const auto& answer : answers) EXPECT_LE(answer.load(), 1);
+}
+
 TEST_F(HttpClientTest, AClientReleasedByItsOwnCompletionEndsItsWorkerCleanly) {
   auto client = std::make_shared<CurlHttpClient>();
   std::promise<void> released;

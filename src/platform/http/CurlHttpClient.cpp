@@ -157,44 +157,71 @@ struct CurlHttpClient::Transfer {
   }
 };
 
+// A request on its way to the worker: a link of the hand-over stack.
 struct CurlHttpClient::Queued {
   RequestId id = 0;
   std::unique_ptr<HttpExchange> exchange;
   // Handed over through exchange(): a large answer may be read off the worker.
   bool mayReadElsewhere = false;
+  Queued* next = nullptr;
 };
-
-// Hand-over buffers that grew past this in a burst are released once the worker has taken them.
-constexpr std::size_t kKeptQueueCapacity = 64;
 
 struct CurlHttpClient::State {
   explicit State(Options o) : options(o), wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
   ~State() {
+    dropInbox();
     for (CURL* easy : pool) curl_easy_cleanup(easy);
     if (multi) curl_multi_cleanup(multi);
     if (wakeFd >= 0) ::close(wakeFd);
   }
 
-  // Under the mutex. An eventfd costs both threads less than libcurl's own wake (a socket pair).
+  // Any thread. A request is pushed onto the stack without a lock, so a worker that lost its core
+  // while it held a lock can never make the game's thread wait for it.
+  void push(Queued* queued) {
+    Queued* head = inbox.load(std::memory_order_relaxed);
+    do {
+      queued->next = head;
+    } while (!inbox.compare_exchange_weak(head, queued, std::memory_order_seq_cst, std::memory_order_relaxed));
+  }
+  // The worker: what was pushed, oldest first.
+  std::vector<Queued*> takeInbox() {
+    std::vector<Queued*> taken;
+    for (Queued* q = inbox.exchange(nullptr, std::memory_order_acquire); q; q = q->next) taken.push_back(q);
+    std::reverse(taken.begin(), taken.end());
+    return taken;
+  }
+  void dropInbox() {
+    for (Queued* q : takeInbox()) delete q;
+  }
+
+  // Wakes the worker when it sleeps, once however many requests arrive meanwhile. An eventfd costs
+  // both threads less than libcurl's own wake (a socket pair), which is the fallback.
+  void wakeIfAsleep() {
+    if (!sleeping.load(std::memory_order_seq_cst) || !sleeping.exchange(false, std::memory_order_seq_cst)) return;
+    wakeWorker();
+  }
   void wakeWorker() {
     if (wakeFd >= 0) {
       const std::uint64_t one = 1;
       if (::write(wakeFd, &one, sizeof one) == sizeof one) return;
     }
+    std::lock_guard lock(mutex);
     if (multi) curl_multi_wakeup(multi);
   }
 
   const Options options;
-  CURLM* multi = nullptr;
-  const int wakeFd;  // -1: libcurl's wake instead
+  CURLM* multi = nullptr;  // set before any request, released by shutdown() under the mutex
+  const int wakeFd;        // -1: libcurl's wake instead
 
-  std::mutex mutex;
-  // Swapped with the worker's own buffer each round, so both keep their capacity: handing a
-  // request over allocates nothing on the caller's thread once they have grown.
-  std::vector<Queued> pending;
+  std::atomic<Queued*> inbox{nullptr};
+  // The worker is about to sleep, or sleeps, in curl_multi_poll: a new request must wake it.
+  std::atomic<bool> sleeping{false};
+  std::atomic<bool> stopping{false};
+  std::atomic<bool> started{false};
+  std::atomic<bool> cancelsWaiting{false};  // cancels holds ids
+
+  std::mutex mutex;  // guards the fields below
   std::vector<RequestId> cancels;
-  bool stopping = false;
-  bool polling = false;  // the worker sleeps in curl_multi_poll: a new request must wake it
   LibraryThread thread;
 
   // Touched by the worker thread only.
@@ -209,7 +236,10 @@ CurlHttpClient::CurlHttpClient(Options options) : state_(std::make_shared<State>
   initialiseCurlOnce();
   atExit_ = onProcessExit(ExitStage::sources, [this](ExitDeadline deadline) { shutdownUntil(deadline); });
   state_->multi = curl_multi_init();
-  if (!state_->multi) return;
+  if (!state_->multi) {
+    state_->stopping.store(true);
+    return;
+  }
   curl_multi_setopt(state_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, options.maxConnectionsPerHost);
   curl_multi_setopt(state_->multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, options.maxConnections);
   curl_multi_setopt(state_->multi, CURLMOPT_MAXCONNECTS, options.maxIdleConnections);
@@ -256,21 +286,21 @@ void CurlHttpClient::answer(State& state, std::unique_ptr<HttpExchange> exchange
 
 HttpClient::RequestId CurlHttpClient::enqueue(std::unique_ptr<HttpExchange> exchange, bool mayReadElsewhere) {
   const RequestId id = nextId_.fetch_add(1, std::memory_order_relaxed);
-  {
-    std::lock_guard lock(state_->mutex);
-    if (!state_->stopping && state_->multi) {
-      state_->pending.push_back(Queued{id, std::move(exchange), mayReadElsewhere});
-      // The thread starts with the first request, so an unused client costs nothing.
-      if (!state_->thread.joinable()) {
-        state_->thread = LibraryThread("zorvan.http", [state = state_] { work(state); });
-      } else if (state_->polling) {
-        state_->polling = false;  // one wake is enough
-        state_->wakeWorker();
-      }
+  if (!state_->stopping.load(std::memory_order_acquire)) {
+    state_->push(new Queued{id, std::move(exchange), mayReadElsewhere});
+    if (state_->started.load(std::memory_order_acquire)) {
+      state_->wakeIfAsleep();
       return id;
     }
+    // The thread starts with the first request, so an unused client costs nothing.
+    std::lock_guard lock(state_->mutex);
+    if (!state_->thread.joinable() && !state_->stopping.load()) {
+      state_->thread = LibraryThread("zorvan.http", [state = state_] { work(state); });
+    }
+    state_->started.store(true, std::memory_order_release);
+    return id;
   }
-  // Shut down: fails at once, outside the lock; what goes to the main queue goes there.
+  // Shut down: fails at once; what goes to the main queue goes there.
   std::shared_ptr<HttpExchange> shared(std::move(exchange));
   if (readAnswer(*shared, HttpFailure{HttpFailure::Kind::transport, "the HTTP client is shut down", 0})) {
     dispatchMain([shared] { shared->deliver(); });
@@ -279,10 +309,13 @@ HttpClient::RequestId CurlHttpClient::enqueue(std::unique_ptr<HttpExchange> exch
 }
 
 void CurlHttpClient::cancel(RequestId id) {
-  std::lock_guard lock(state_->mutex);
-  if (state_->stopping) return;
-  state_->cancels.push_back(id);
-  state_->wakeWorker();
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopping.load()) return;
+    state_->cancels.push_back(id);
+    state_->cancelsWaiting.store(true, std::memory_order_seq_cst);
+  }
+  state_->wakeIfAsleep();
 }
 
 void CurlHttpClient::shutdown() { shutdownUntil(ExitDeadline::max()); }
@@ -291,18 +324,24 @@ void CurlHttpClient::shutdownUntil(ExitDeadline deadline) {
   LibraryThread thread;
   {
     std::lock_guard lock(state_->mutex);
-    state_->stopping = true;
-    state_->wakeWorker();
+    state_->stopping.store(true, std::memory_order_seq_cst);
     // Called from a completion on the worker itself: the worker ends on its own.
-    if (state_->thread.isCurrent()) return;
+    if (state_->thread.isCurrent()) {
+      state_->sleeping.store(false);
+      return;
+    }
     thread = std::move(state_->thread);
   }
-  // A worker still in a transfer at the deadline keeps the multi handle; it goes with the process.
-  if (!thread.joinUntil(deadline)) return;
+  if (thread.joinable()) {
+    // Woken whether it sleeps or is about to: it sees the stop either way.
+    state_->sleeping.store(false);
+    state_->wakeWorker();
+    // A worker still in a transfer at the deadline keeps the multi handle; it goes with the process.
+    if (!thread.joinUntil(deadline)) return;
+  }
   // Requests that never reached the worker are dropped here, and the kept-alive connections closed.
-  std::vector<Queued> dropped;
+  state_->dropInbox();
   std::lock_guard lock(state_->mutex);
-  dropped.swap(state_->pending);
   if (state_->multi) curl_multi_cleanup(state_->multi);
   state_->multi = nullptr;
 }
@@ -476,19 +515,21 @@ void CurlHttpClient::work(const std::shared_ptr<State>& state) {
   const int sleepMs = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
       state->options.longestSleep.count(), 0, std::numeric_limits<int>::max()));
   CURLM* multi = nullptr;
-  std::vector<Queued> added;
+  {
+    std::lock_guard lock(state->mutex);
+    multi = state->multi;  // the same until this thread has ended
+  }
   for (;;) {
+    if (state->stopping.load(std::memory_order_acquire)) break;
+    for (Queued* queued : state->takeInbox()) {
+      start(*state, std::move(*queued));
+      delete queued;
+    }
     std::vector<RequestId> cancelled;
-    {
+    if (state->cancelsWaiting.exchange(false, std::memory_order_acq_rel)) {
       std::lock_guard lock(state->mutex);
-      if (state->stopping) break;
-      multi = state->multi;
-      added.swap(state->pending);
       cancelled.swap(state->cancels);
     }
-    for (auto& queued : added) start(*state, std::move(queued));
-    added.clear();
-    if (added.capacity() > kKeptQueueCapacity) std::vector<Queued>().swap(added);
     for (RequestId id : cancelled) {
       auto it = state->active.find(id);
       if (it == state->active.end()) continue;
@@ -523,17 +564,18 @@ void CurlHttpClient::work(const std::shared_ptr<State>& state) {
     }
     // What ended in this round reaches the main queue in one hand-over.
     if (!state->forMain.empty()) RunLoop::main().postAll(std::exchange(state->forMain, {}));
-    {
-      std::lock_guard lock(state->mutex);
-      if (ended || state->stopping || !state->pending.empty() || !state->cancels.empty()) continue;
-      state->polling = true;
+    if (ended) continue;
+    // Going to sleep: a request pushed from here on wakes the worker, and one pushed before is seen
+    // below (both sides' steps are sequentially consistent).
+    state->sleeping.store(true, std::memory_order_seq_cst);
+    if (state->cancelsWaiting.load(std::memory_order_seq_cst) || state->stopping.load(std::memory_order_seq_cst) ||
+        state->inbox.load(std::memory_order_seq_cst) != nullptr) {
+      state->sleeping.store(false, std::memory_order_seq_cst);
+      continue;
     }
     int ready = 0;
     curl_multi_poll(multi, watched, watchedCount, sleepMs, &ready);
-    {
-      std::lock_guard lock(state->mutex);
-      state->polling = false;
-    }
+    state->sleeping.store(false, std::memory_order_seq_cst);
     if (watchedCount > 0 && (watched[0].revents & CURL_WAIT_POLLIN)) {
       std::uint64_t count = 0;
       (void)!::read(state->wakeFd, &count, sizeof count);

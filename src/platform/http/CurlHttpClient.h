@@ -16,7 +16,7 @@ namespace zorvan::platform {
 // and reused across requests. TLS peers are always verified against the system's CA store.
 // Connections are capped per host and in all, and at most a few idle ones are kept; requests
 // beyond the caps wait in the client for a connection. A request is handed to the worker without
-// waking it unless it sleeps; transfer handles are reused.
+// a lock, and wakes it only when it sleeps; transfer handles are reused.
 class CurlHttpClient final : public HttpClient {
  public:
   struct Options {
