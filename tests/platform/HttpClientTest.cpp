@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -340,6 +341,50 @@ TEST_F(HttpClientTest, RequestsFromManyThreadsAreEachAnsweredOnce) {
   }
   EXPECT_EQ(total.load(), kThreads * kEach);
   for (const auto& answer : answers) EXPECT_LE(answer.load(), 1);
+}
+
+// Beyond the transfers the client starts at once, requests wait in the client unbuilt; each is
+// started as another ends, and one cancelled while it waits is answered as cancelled.
+TEST_F(HttpClientTest, RequestsBeyondTheStartedTransfersWaitTheirTurn) {
+  CurlHttpClient::Options options;
+  options.maxStarted = 2;
+  CurlHttpClient client(options);
+  emulator_.setFault("/slow", Fault::delayed(std::chrono::milliseconds(20)));
+  constexpr int kRequests = 8;
+  std::atomic<int> underWay{0};
+  std::atomic<int> mostUnderWay{0};
+  std::mutex mutex;
+  std::vector<std::string> outcomes(kRequests);
+  std::atomic<int> ended{0};
+  std::vector<HttpClient::RequestId> ids;
+  for (int i = 0; i < kRequests; ++i) {
+    HttpRequest request = get("/slow");
+    request.onStarted = [&] {
+      const int now = ++underWay;
+      for (int seen = mostUnderWay; now > seen && !mostUnderWay.compare_exchange_weak(seen, now);) {
+      }
+    };
+    ids.push_back(client.send(std::move(request), [&, i](HttpResult r) {
+      --underWay;
+      std::lock_guard lock(mutex);
+      if (auto* failure = std::get_if<HttpFailure>(&r)) {
+        outcomes[i] = failure->kind == HttpFailure::Kind::cancelled ? "cancelled" : "failed";
+      } else {
+        outcomes[i] = "answered";
+      }
+      ++ended;
+    }));
+  }
+  client.cancel(ids.back());  // still waiting behind the others
+  for (int waited = 0; ended < kRequests && waited < 30'000; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(ended.load(), kRequests);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "answered"), kRequests - 1);
+  EXPECT_EQ(outcomes.back(), "cancelled");
+  EXPECT_LE(mostUnderWay.load(), 2);
+  EXPECT_EQ(emulator_.requests().size(), static_cast<std::size_t>(kRequests - 1));
 }
 
 TEST_F(HttpClientTest, AClientReleasedByItsOwnCompletionEndsItsWorkerCleanly) {

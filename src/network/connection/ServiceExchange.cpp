@@ -30,7 +30,8 @@ ServiceExchange::ServiceExchange(std::shared_ptr<ConnectionState> state, std::sh
     : state_(std::move(state)), call_(std::move(call)), prepare_(std::move(prepare)), result_(std::move(result)) {}
 
 std::variant<platform::HttpRequest, platform::HttpFailure> ServiceExchange::request() {
-  const ZorvanHttpCall& call = *call_;
+  const auto shared = std::move(call_);
+  const ZorvanHttpCall& call = *shared;
   secrets_ = std::make_unique<platform::SecretValues::Scope>(requestSecrets(call.address, call.token, call.parameters));
   state_->logger().verbose(requestLogLine(call.address, call.parameters));
   platform::HttpRequest request = state_->baseRequest(call.token);

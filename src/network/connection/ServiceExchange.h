@@ -27,7 +27,9 @@ class ServiceExchange final : public platform::HttpExchange {
   void map(platform::HttpResult result);
 
   const std::shared_ptr<ConnectionState> state_;
-  const std::shared_ptr<const ZorvanHttpCall> call_;
+  // Released once the request is built: a caller that made many requests gets their memory back
+  // while they wait for their answers.
+  std::shared_ptr<const ZorvanHttpCall> call_;
   ZorvanHttpConnectionProtocol::Prepare prepare_;
   ZorvanHttpConnectionProtocol::Result result_;
   std::optional<Value> dictionary_;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <map>
@@ -519,9 +520,14 @@ void CurlHttpClient::work(const std::shared_ptr<State>& state) {
     std::lock_guard lock(state->mutex);
     multi = state->multi;  // the same until this thread has ended
   }
+  // Taken from the hand-over but not started yet, oldest first.
+  std::deque<Queued*> waiting;
   for (;;) {
     if (state->stopping.load(std::memory_order_acquire)) break;
-    for (Queued* queued : state->takeInbox()) {
+    for (Queued* queued : state->takeInbox()) waiting.push_back(queued);
+    while (!waiting.empty() && state->active.size() < state->options.maxStarted) {
+      Queued* queued = waiting.front();
+      waiting.pop_front();
       start(*state, std::move(*queued));
       delete queued;
     }
@@ -532,7 +538,15 @@ void CurlHttpClient::work(const std::shared_ptr<State>& state) {
     }
     for (RequestId id : cancelled) {
       auto it = state->active.find(id);
-      if (it == state->active.end()) continue;
+      if (it == state->active.end()) {
+        auto unstarted = std::find_if(waiting.begin(), waiting.end(), [id](Queued* q) { return q->id == id; });
+        if (unstarted == waiting.end()) continue;
+        std::unique_ptr<Queued> queued(*unstarted);
+        waiting.erase(unstarted);
+        answer(*state, std::move(queued->exchange), queued->mayReadElsewhere,
+               HttpFailure{HttpFailure::Kind::cancelled, "cancelled", 0});
+        continue;
+      }
       auto transfer = std::move(it->second);
       state->active.erase(it);
       curl_multi_remove_handle(multi, transfer->easy);
@@ -565,6 +579,7 @@ void CurlHttpClient::work(const std::shared_ptr<State>& state) {
     // What ended in this round reaches the main queue in one hand-over.
     if (!state->forMain.empty()) RunLoop::main().postAll(std::exchange(state->forMain, {}));
     if (ended) continue;
+    if (!waiting.empty() && state->active.size() < state->options.maxStarted) continue;
     // Going to sleep: a request pushed from here on wakes the worker, and one pushed before is seen
     // below (both sides' steps are sequentially consistent).
     state->sleeping.store(true, std::memory_order_seq_cst);
@@ -581,9 +596,10 @@ void CurlHttpClient::work(const std::shared_ptr<State>& state) {
       (void)!::read(state->wakeFd, &count, sizeof count);
     }
   }
-  // Shutting down: transfers in flight are dropped without calling their completions.
+  // Shutting down: transfers in flight, and those not started, are dropped without an answer.
   for (auto& [id, transfer] : state->active) curl_multi_remove_handle(multi, transfer->easy);
   state->active.clear();
+  for (Queued* queued : waiting) delete queued;
 }
 
 }  // namespace zorvan::platform

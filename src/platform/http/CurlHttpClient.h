@@ -30,6 +30,10 @@ class CurlHttpClient final : public HttpClient {
     // Longest sleep of the worker between looks at its transfers; their sockets and libcurl's own
     // timers wake it sooner, so this only bounds what a missed wake could cost.
     std::chrono::milliseconds longestSleep{1000};
+    // Transfers started at once; later requests wait in the client, unbuilt. Beyond the connection
+    // caps a started transfer only waits inside libcurl, holding its handle's memory, and libcurl
+    // walks every transfer it holds at each step.
+    std::size_t maxStarted = 64;
     // An exchange's answer at least this large is read on a background thread of the library's
     // (the global queue), so that reading it holds up no other transfer.
     std::size_t largeAnswerBytes = 256u << 10;
