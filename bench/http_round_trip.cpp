@@ -2,26 +2,38 @@
 // queue -> model) against raw libcurl to the same emulator endpoint, run in turns so that a busy
 // machine slows both alike: one at a time (the argument is the service's answer time in
 // milliseconds: 0 is bare loopback, where the library's thread hand-offs weigh most), and 1 to
-// 1,000 in flight at once (raw: one multi handle with the library's connection caps). Also the
-// caller's cost of execute() alone.
+// 1,000 in flight at once (raw: a plain libcurl multi loop, with the library's connection caps and
+// without). Also the caller's cost of execute() alone, one at a time (against the bare wake of a
+// sleeping thread of the same scheduling class) and in a burst (against a plain hand-off).
 //
 // As a game sees it: the service addresses name the machine by its host name (see GameWorld.h),
 // and the default log sink writes every line to standard error, redirected into a file.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/eventfd.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "CallTimes.h"
 #include "GameWorld.h"
+#include "Goals.h"
 
 #include <zorvan/ZorvanModelAccount.h>
 #include <zorvan/ZorvanVersion.h>
@@ -67,6 +79,9 @@ class RawRequest {
   RawRequest() : url_(bench::replaced(gEmulator->baseUrl(), "127.0.0.1", gHost) + kPath + "?") {
     headers_ = curl_slist_append(headers_, (std::string("SDK-Version: ") + kZorvanSdkVersion).c_str());
     headers_ = curl_slist_append(headers_, ("Authorization: Bearer " + gToken).c_str());
+    // As in any program with threads (the library sets it too): without it libcurl changes the
+    // SIGPIPE disposition around every handle's step, two system calls each time.
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &collect);
@@ -174,13 +189,92 @@ class LibraryRequest {
   ZorvanToken token_;
 };
 
-// The caller's cost of execute() alone (the answer is awaited outside the timing).
-void BM_ExecuteCallerCost(benchmark::State& state) {
+using Clock = std::chrono::steady_clock;
+
+double percentile(std::vector<double> times, double fraction) {
+  std::sort(times.begin(), times.end());
+  return times[std::min(times.size() - 1, static_cast<std::size_t>(static_cast<double>(times.size()) * fraction))];
+}
+
+// The scheduling class of this process's thread of that name: "batch", "other", ...
+std::string schedulingClassOf(const std::string& threadName) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name != threadName) continue;
+    std::string stat;
+    std::getline(std::ifstream(task.path() / "stat"), stat);
+    // Field 41, counted after the name's closing parenthesis (field 2).
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 41 && fields >> field; ++i) {
+    }
+    const int policy = std::atoi(field.c_str());
+    return policy == SCHED_BATCH ? "batch" : policy == SCHED_IDLE ? "idle" : policy == SCHED_OTHER ? "other" : field;
+  }
+  return "none";
+}
+
+// A plain hand-off of an item to a worker thread through a locked queue, the worker woken only
+// when it waits, and the item kept (as a request is kept until its answer) until the hand-off
+// ends: what handing over and holding anything costs the caller, apart from the library.
+class PlainHandOff {
+ public:
+  explicit PlainHandOff(std::size_t itemBytes) : itemBytes_(itemBytes), worker_([this] { work(); }) {}
+  ~PlainHandOff() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    worker_.join();
+  }
+  void push() {
+    // Written whole, as a request's objects are.
+    auto item = std::make_unique<char[]>(itemBytes_);
+    bool wake = false;
+    {
+      std::lock_guard lock(mutex_);
+      items_.push_back(std::move(item));
+      wake = std::exchange(waiting_, false);
+    }
+    if (wake) wake_.notify_one();
+  }
+
+ private:
+  void work() {
+    platform::becomeBackgroundThread("bench.handoff");
+    std::vector<std::unique_ptr<char[]>> kept;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      for (auto& item : items_) kept.push_back(std::move(item));
+      items_.clear();
+      if (stopping_) return;
+      waiting_ = true;
+      wake_.wait(lock, [&] { return stopping_ || !items_.empty(); });
+    }
+  }
+  const std::size_t itemBytes_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<std::unique_ptr<char[]>> items_;
+  bool waiting_ = false;
+  bool stopping_ = false;
+  std::thread worker_;
+};
+
+// execute() in a burst: 2,000 calls timed one by one while the answers come back behind them
+// (outside the timing, a turn of the main queue every 64 calls), thousands waiting for the
+// service, so the game's heap grows by what each waiting request holds there (counter
+// held_bytes_per_request). Against the plain hand-off of items of that size, kept the same way,
+// each call timed in the same pattern. Goal: p99 <= 10 us.
+void BM_ExecuteInABurst(benchmark::State& state) {
   LibraryRequest library;
   gEmulator->clearFaults();
   ZorvanApiAuth& auth = library.auth();
   const ZorvanToken token(gToken, 0, 0);
   int pending = 0;
+  const auto heapBefore = ::mallinfo2().uordblks;
   timeEachCall(
       state,
       [&] {
@@ -189,18 +283,54 @@ void BM_ExecuteCallerCost(benchmark::State& state) {
             [&](const std::shared_ptr<ZorvanModel>&, const std::optional<Error>&) { --pending; });
       },
       [] { platform::RunLoop::main().runOnce(); }, 2000);
+  const double heldPerRequest =
+      pending > 0 ? static_cast<double>(::mallinfo2().uordblks - heapBefore) / pending : 0;
   platform::RunLoop::main().runUntil([&] { return pending == 0; }, std::chrono::seconds(120));
+
+  std::vector<double> baseline;
+  {
+    PlainHandOff plain(static_cast<std::size_t>(std::clamp(heldPerRequest, 64.0, 4096.0)));
+    for (int i = 0; i < 4000; ++i) {
+      const auto t0 = Clock::now();
+      plain.push();
+      const auto t1 = Clock::now();
+      if (i >= 2000) baseline.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
+    }
+  }
+  const double p99 = state.counters["p99_ns"] / 1000;
+  const double baselineP99 = percentile(baseline, 0.99) / 1000;
+  state.counters["held_bytes_per_request"] = heldPerRequest;
+  state.counters["plain_p50_ns"] = percentile(baseline, 0.5);
+  state.counters["plain_p99_ns"] = baselineP99 * 1000;
+  bench::goal(state, "execute() in a burst",
+              {bench::figure(p99, "us", "p99"),
+               bench::figure(baselineP99, "us", "a plain hand-off of as many bytes held's p99"),
+               p99 / baselineP99, "p99 <= 10 us", p99 <= 10});
 }
 
-// The same cost when each request is made after the previous one was answered, as a game makes its
-// requests: the worker sleeps between them, so every call wakes it, but no backlog grows the heap.
+// execute() one at a time, as a game makes its requests: each call made once the previous one was
+// answered and the HTTP worker has gone back to sleep, so every call wakes it. In turns with the
+// bare wake of a thread of the worker's scheduling class sleeping in poll() (an eventfd write),
+// after the same pause. Goal: p99 <= 20 us.
 void BM_ExecuteOneAtATime(benchmark::State& state) {
   LibraryRequest library;
   gEmulator->clearFaults();
   ZorvanApiAuth& auth = library.auth();
   const ZorvanToken token(gToken, 0, 0);
-  using Clock = std::chrono::steady_clock;
-  std::vector<double> times;
+  const int toWorker = ::eventfd(0, EFD_CLOEXEC);
+  const int toCaller = ::eventfd(0, EFD_CLOEXEC);
+  std::atomic<bool> stopping{false};
+  std::thread worker([&] {
+    platform::becomeBackgroundThread("bench.worker");
+    for (;;) {
+      awaitWake(toWorker);
+      if (stopping) return;
+      wake(toCaller);
+    }
+  });
+  // Long enough for a worker to be asleep again, as between a game's requests.
+  const auto pause = [] { std::this_thread::sleep_for(std::chrono::microseconds(500)); };
+  std::vector<double> times, wakes;
   for (auto _ : state) {
     bool done = false;
     const auto t0 = Clock::now();
@@ -209,76 +339,125 @@ void BM_ExecuteOneAtATime(benchmark::State& state) {
     state.PauseTiming();
     times.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
     platform::RunLoop::main().runUntil([&] { return done; }, std::chrono::seconds(10));
+    pause();
+    const auto w0 = Clock::now();
+    wake(toWorker);
+    const auto w1 = Clock::now();
+    wakes.push_back(std::chrono::duration<double, std::nano>(w1 - w0).count());
+    awaitWake(toCaller);
+    pause();
     state.ResumeTiming();
   }
-  std::sort(times.begin(), times.end());
-  state.counters["p50_ns"] = times[times.size() / 2];
-  state.counters["p99_ns"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+  stopping = true;
+  wake(toWorker);
+  worker.join();
+  ::close(toWorker);
+  ::close(toCaller);
+  state.counters["p50_ns"] = percentile(times, 0.5);
+  state.counters["p99_ns"] = percentile(times, 0.99);
+  state.counters["wake_p50_ns"] = percentile(wakes, 0.5);
+  state.counters["wake_p99_ns"] = percentile(wakes, 0.99);
+  const double p99 = percentile(times, 0.99) / 1000;
+  const double wakeP99 = percentile(wakes, 0.99) / 1000;
+  bench::goal(state, "execute() one at a time",
+              {bench::figure(p99, "us", "p99"), bench::figure(wakeP99, "us", "the bare wake's p99"), p99 / wakeP99,
+               "p99 <= 20 us", p99 <= 20});
 }
 
-// N requests in flight at once, through the library and through one raw libcurl multi handle with
-// N easy handles, in turns; the counters give each one's mean time for the whole batch.
+// A libcurl multi handle run the way a plain libcurl program runs it: add every easy handle,
+// then perform, take what ended, and wait in curl_multi_poll (for the sockets or libcurl's own
+// timers) only when nothing ended. A handle that waits inside libcurl for a connection goes out
+// at the next perform once one is free. With caps, the library's; without, a connection each.
+class RawMulti {
+ public:
+  RawMulti(int n, bool capped) : multi_(curl_multi_init()) {
+    for (int i = 0; i < n; ++i) raws_.push_back(std::make_unique<RawRequest>());
+    if (capped) {
+      curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+      curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, 12L);
+      curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 12L);
+    } else {
+      curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, static_cast<long>(n));
+    }
+  }
+  ~RawMulti() {
+    raws_.clear();
+    curl_multi_cleanup(multi_);
+  }
+  void run() {
+    for (auto& raw : raws_) curl_multi_add_handle(multi_, raw->handle());
+    for (std::size_t left = raws_.size(); left > 0;) {
+      int running = 0;
+      curl_multi_perform(multi_, &running);
+      bool ended = false;
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        curl_multi_remove_handle(multi_, message->easy_handle);
+        --left;
+        ended = true;
+      }
+      if (left > 0 && !ended) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+  }
+
+ private:
+  CURLM* multi_;
+  std::vector<std::unique_ptr<RawRequest>> raws_;
+};
+
+// N requests in flight at once: through the library, through a raw multi loop with the library's
+// connection caps, and through one without caps, in turns; each one's mean time for the whole
+// batch. Goal: the library within 1.10x the capped raw loop.
 void BM_InFlight(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   gEmulator->clearFaults();
   LibraryRequest library;
-  std::vector<std::unique_ptr<RawRequest>> raws;
-  for (int i = 0; i < n; ++i) raws.push_back(std::make_unique<RawRequest>());
-  CURLM* multi = curl_multi_init();
-  curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
-  curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, 12L);
-  curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 12L);
-  using Clock = std::chrono::steady_clock;
-  Clock::duration rawTime{}, libraryTime{};
+  RawMulti capped(n, true);
+  RawMulti uncapped(n, false);
+  Clock::duration cappedTime{}, uncappedTime{}, libraryTime{};
   const ZorvanToken token(gToken, 0, 0);
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    for (auto& raw : raws) curl_multi_add_handle(multi, raw->handle());
-    // Each finished handle is removed at once and the multi performed again before it sleeps, as
-    // the library does: libcurl 7.88 otherwise leaves a handle that waited for a connection
-    // waiting until the poll's time-out.
-    for (int left = n; left > 0;) {
-      int running = 0;
-      curl_multi_perform(multi, &running);
-      bool ended = false;
-      int queued = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-        if (message->msg != CURLMSG_DONE) continue;
-        curl_multi_remove_handle(multi, message->easy_handle);
-        --left;
-        ended = true;
-      }
-      if (left > 0 && !ended) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
-    }
-    auto t1 = Clock::now();
+    const auto t0 = Clock::now();
+    capped.run();
+    const auto t1 = Clock::now();
+    uncapped.run();
+    const auto t2 = Clock::now();
     int pending = n;
     for (int i = 0; i < n; ++i) {
       library.auth().getAccount(token)->execute(
           [&](const std::shared_ptr<ZorvanModel>&, const std::optional<Error>&) { --pending; });
     }
     platform::RunLoop::main().runUntil([&] { return pending == 0; }, std::chrono::seconds(120));
-    auto t2 = Clock::now();
-    rawTime += t1 - t0;
-    libraryTime += t2 - t1;
+    const auto t3 = Clock::now();
+    cappedTime += t1 - t0;
+    uncappedTime += t2 - t1;
+    libraryTime += t3 - t2;
   }
-  curl_multi_cleanup(multi);
   const double iterations = static_cast<double>(state.iterations());
-  const double rawUs = std::chrono::duration<double, std::micro>(rawTime).count() / iterations;
-  const double libraryUs = std::chrono::duration<double, std::micro>(libraryTime).count() / iterations;
-  state.counters["raw_us"] = rawUs;
+  auto meanUs = [&](Clock::duration total) { return std::chrono::duration<double, std::micro>(total).count() / iterations; };
+  const double cappedUs = meanUs(cappedTime);
+  const double uncappedUs = meanUs(uncappedTime);
+  const double libraryUs = meanUs(libraryTime);
+  state.counters["raw_capped_us"] = cappedUs;
+  state.counters["raw_uncapped_us"] = uncappedUs;
   state.counters["library_us"] = libraryUs;
-  state.counters["ratio"] = libraryUs / rawUs;
+  state.counters["vs_uncapped"] = libraryUs / uncappedUs;
+  bench::goal(state, "requests in flight, N=" + std::to_string(n),
+              {bench::figure(libraryUs / 1000, "ms"),
+               bench::figure(cappedUs / 1000, "ms", "raw multi loop, capped") + "; " +
+                   bench::figure(uncappedUs / 1000, "ms", "uncapped"),
+               libraryUs / cappedUs, "<= 1.10x the capped raw loop", libraryUs <= 1.10 * cappedUs});
 }
 
 // The kinds in turns, so a busy machine slows them alike; the counters give each one's mean round
 // trip and the library's overhead relative to the raw request, and to the raw request behind the
-// same two thread hand-offs.
+// same two thread hand-offs (its worker in the HTTP worker's scheduling class, the label says).
 void BM_Interleaved(benchmark::State& state) {
   RawRequest raw;
   HandedOffRawRequest handedOff;
   LibraryRequest library;
   setAnswerTime(state);
-  using Clock = std::chrono::steady_clock;
   Clock::duration rawTime{}, handedOffTime{}, libraryTime{};
   for (auto _ : state) {
     auto t0 = Clock::now();
@@ -302,49 +481,18 @@ void BM_Interleaved(benchmark::State& state) {
   state.counters["library_us"] = libraryUs;
   state.counters["overhead_pct"] = 100.0 * (libraryUs - rawUs) / rawUs;
   state.counters["over_handed_off_pct"] = 100.0 * (libraryUs - handedOffUs) / handedOffUs;
-}
-
-// The caller's side of one wake of a background-class thread sleeping in poll() (an eventfd
-// write), as execute() pays it when the worker sleeps: p50 and p99 of the write alone.
-void BM_WakeSleepingThread(benchmark::State& state) {
-  const int toWorker = ::eventfd(0, EFD_CLOEXEC);
-  const int toCaller = ::eventfd(0, EFD_CLOEXEC);
-  std::atomic<bool> stopping{false};
-  std::thread worker([&] {
-    platform::becomeBackgroundThread("bench.worker");
-    for (;;) {
-      awaitWake(toWorker);
-      if (stopping) return;
-      wake(toCaller);
-    }
-  });
-  using Clock = std::chrono::steady_clock;
-  std::vector<double> times;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    wake(toWorker);
-    const auto t1 = Clock::now();
-    state.PauseTiming();
-    times.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
-    awaitWake(toCaller);
-    // Asleep again before the next wake, as the HTTP worker is between a game's requests.
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-    state.ResumeTiming();
-  }
-  stopping = true;
-  wake(toWorker);
-  worker.join();
-  ::close(toWorker);
-  ::close(toCaller);
-  std::sort(times.begin(), times.end());
-  state.counters["p50_ns"] = times[times.size() / 2];
-  state.counters["p99_ns"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+  state.SetLabel("HTTP worker: " + schedulingClassOf("zorvan.http") +
+                 ", handed-off worker: " + schedulingClassOf("bench.worker"));
+  bench::goal(state, "round trip, answer after " + std::to_string(state.range(0)) + " ms",
+              {bench::figure(libraryUs, "us"),
+               bench::figure(handedOffUs, "us", "raw behind the same two hand-offs") + "; " +
+                   bench::figure(rawUs, "us", "raw"),
+               libraryUs / handedOffUs, "<= 1.10x the handed-off raw", libraryUs <= 1.10 * handedOffUs});
 }
 
 BENCHMARK(BM_Interleaved)->Arg(0)->Arg(5)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_ExecuteCallerCost)->Iterations(2000);
+BENCHMARK(BM_ExecuteInABurst)->Iterations(2000);
 BENCHMARK(BM_ExecuteOneAtATime)->Iterations(2000);
-BENCHMARK(BM_WakeSleepingThread)->Iterations(2000);
 BENCHMARK(BM_InFlight)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
@@ -353,6 +501,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   zorvan::bench::logIntoFile("zorvan-bench-http.log");
   emulator::Emulator server;
+  // A connection kept alive holds a server thread: the uncapped loop keeps one per request.
+  server.setServerThreads(1100);
   if (server.start() <= 0) return 1;
   gEmulator = &server;
   gHost = zorvan::bench::serviceHost();
@@ -361,6 +511,7 @@ int main(int argc, char** argv) {
   gToken = server.account().signInGuest("BENCH-DEVICE");
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  bench::printGoals();
   server.stop();
   return 0;
 }

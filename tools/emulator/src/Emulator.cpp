@@ -174,7 +174,7 @@ int Emulator::listen(std::unique_ptr<httplib::Server> http, int port, const std:
     std::lock_guard lock(s->mutex);
     s->stopping = false;
   }
-  http->new_task_queue = [] { return new httplib::ThreadPool(16); };
+  http->new_task_queue = [threads = serverThreads_] { return new httplib::ThreadPool(threads); };
   http->set_keep_alive_max_count(100000);
   // Idle kept-alive connections hold a server thread until this passes, stop() included.
   http->set_keep_alive_timeout(1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ class Emulator {
   int startTls(int port = 0);
   // Ends delays in progress, stops serving and joins the server's threads.
   void stop();
+  // Connections served at once (16 unless set before start()); one kept alive and idle holds its
+  // thread for a second. Benchmarks that open hundreds of connections raise it.
+  void setServerThreads(std::size_t threads) { serverThreads_ = threads; }
   int port() const { return port_; }
   std::string baseUrl() const;
 
@@ -131,6 +135,7 @@ class Emulator {
   std::unique_ptr<State> state_;
   std::unique_ptr<Server> server_;
   int port_ = -1;
+  std::size_t serverThreads_ = 16;
   std::string scheme_ = "http";
 };
 
