@@ -373,9 +373,10 @@ class RawMulti {
   RawMulti(int n, bool capped) : multi_(curl_multi_init()) {
     for (int i = 0; i < n; ++i) raws_.push_back(std::make_unique<RawRequest>());
     if (capped) {
-      curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
-      curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, 12L);
-      curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 12L);
+      const platform::CurlHttpClient::Options library;
+      curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, library.maxConnectionsPerHost);
+      curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, library.maxConnections);
+      curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, library.maxIdleConnections);
     } else {
       curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, static_cast<long>(n));
     }

@@ -1,5 +1,6 @@
-// A cold start as the game sees it: from initialize to zorvanOnInitializeResult, with the stores
-// not yet open (a second launch: the data directory is there; a first launch: it is not), next to
+// A cold start as the game sees it: from the launch hook through initialize to
+// zorvanOnInitializeResult, with the stores not yet open (a second launch: the data directory is
+// there; a first launch: it is not), next to
 // the same two requests (country, parameter set) sent one after the other with plain libcurl; and
 // the resident memory a first start-up adds to the process. Besides the mean, each start-up and
 // each pair of raw requests is timed on its own for the median (counter p50_ms), which a busy
@@ -60,9 +61,11 @@ std::shared_ptr<bench::CountingGame> prepare(bool firstLaunch) {
   return std::make_shared<bench::CountingGame>();
 }
 
-// initialize, then the game's frames until the result arrives.
+// The launch hook and initialize, as every game calls them, then the game's frames until the
+// result arrives.
 void startUp(const std::shared_ptr<bench::CountingGame>& game) {
   mark("startup-begin");
+  ZorvanSDK::didFinishLaunchingWithOptions(*platform::Application::current(), std::nullopt);
   ZorvanSDK::initialize(game);
   platform::RunLoop::main().runUntil([&] { return game->initialized.load() > 0; }, std::chrono::seconds(30));
   mark("startup-end");
@@ -72,6 +75,11 @@ void finish() {
   ZorvanSDK::sceneDidEnterBackground();  // stops the online timer
   platform::RunLoop::main().runFor(std::chrono::milliseconds(50));  // the start-up's late answers
   testing::resetFacade();
+  // The hook captured the standard streams into the game's log file; the report goes to the console.
+  platform::StandardStreamCapture::stop();
+  // The stores' writers are done with the folder before the next launch removes it.
+  platform::flushStandardUserDefaults(std::chrono::seconds(10));
+  platform::flushStandardSecureStore(std::chrono::seconds(10));
 }
 
 void BM_ResidentMemoryAfterStartUp(benchmark::State& state) {
@@ -145,11 +153,6 @@ void BM_LaunchHook(benchmark::State& state) {
     });
     state.PauseTiming();
     finish();
-    // The hook captured the standard streams into the game's log file; the report goes to the console.
-    platform::StandardStreamCapture::stop();
-    // The stores' writers are done with the folder before the next launch removes it.
-    platform::flushStandardUserDefaults(std::chrono::seconds(10));
-    platform::flushStandardSecureStore(std::chrono::seconds(10));
     state.ResumeTiming();
   }
   reportMedian(state, times);

@@ -1,6 +1,7 @@
 #include "emulator/Emulator.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <condition_variable>
 #include <fstream>
@@ -187,6 +188,14 @@ int Emulator::listen(std::unique_ptr<httplib::Server> http, int port, const std:
   http->Put(".*", handler);
   http->Patch(".*", handler);
 
+  // The packaged httplib listens with a queue of five connections waiting to be accepted; a client
+  // whose connection comes beyond them loses the handshake's last packet and waits for a resend.
+  // Once bound, its socket listens again with the deepest queue the system allows.
+  auto listening = std::make_shared<int>(-1);
+  http->set_socket_options([listening](int sock) {
+    httplib::default_socket_options(sock);
+    *listening = sock;
+  });
   int bound = -1;
   if (port == 0) {
     bound = http->bind_to_any_port("127.0.0.1");
@@ -194,6 +203,7 @@ int Emulator::listen(std::unique_ptr<httplib::Server> http, int port, const std:
     bound = port;
   }
   if (bound <= 0) return -1;
+  if (*listening >= 0) ::listen(*listening, SOMAXCONN);
   // The pay station sends the player back to the billing host, which is this server.
   payStation_->setReturnUrl(scheme + "://127.0.0.1:" + std::to_string(bound) + PayStationService::kReturnPath);
   database_->setAddress(scheme + "://127.0.0.1:" + std::to_string(bound));
