@@ -357,6 +357,7 @@ TEST_F(HttpClientTest, RequestsBeyondTheStartedTransfersWaitTheirTurn) {
   std::vector<std::string> outcomes(kRequests);
   std::atomic<int> ended{0};
   std::vector<HttpClient::RequestId> ids;
+  std::atomic<bool> allSent{false};
   for (int i = 0; i < kRequests; ++i) {
     HttpRequest request = get("/slow");
     request.onStarted = [&] {
@@ -365,6 +366,12 @@ TEST_F(HttpClientTest, RequestsBeyondTheStartedTransfersWaitTheirTurn) {
       }
     };
     ids.push_back(client.send(std::move(request), [&, i](HttpResult r) {
+      // The first answer, on the worker before it starts the next transfers: the last request is
+      // still waiting behind the others, however slowly this thread sent them.
+      if (i == 0) {
+        for (int waited = 0; !allSent && waited < 30'000; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        client.cancel(ids.back());
+      }
       --underWay;
       std::lock_guard lock(mutex);
       if (auto* failure = std::get_if<HttpFailure>(&r)) {
@@ -375,7 +382,7 @@ TEST_F(HttpClientTest, RequestsBeyondTheStartedTransfersWaitTheirTurn) {
       ++ended;
     }));
   }
-  client.cancel(ids.back());  // still waiting behind the others
+  allSent = true;
   for (int waited = 0; ended < kRequests && waited < 30'000; ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
