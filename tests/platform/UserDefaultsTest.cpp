@@ -229,6 +229,35 @@ TEST_F(UserDefaultsTest, AnUnusableDatabaseIsMovedAsideAndTheStoreStartsEmpty) {
   }
 }
 
+// Processes of one game over one data directory open the same new file at once: each connection
+// here stands for one, and none may take the table another just made for a foreign layout.
+TEST_F(UserDefaultsTest, StoresOpeningOneNewFileAtOnceKeepEachOthersValues) {
+  constexpr int kStores = 8;
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(dir_ / "prefs");
+    std::vector<std::future<std::optional<std::string>>> opened;
+    for (int i = 0; i < kStores; ++i) {
+      opened.push_back(std::async(std::launch::async, [this, i] {
+        auto result = SqliteUserDefaults::open(path_);
+        result.defaults->set("store_" + std::to_string(i), i);
+        result.defaults->close();
+        return result.problem;
+      }));
+    }
+    for (auto& f : opened) {
+      auto problem = f.get();
+      EXPECT_FALSE(problem) << *problem;
+    }
+    auto reopened = open();
+    for (int i = 0; i < kStores; ++i) EXPECT_EQ(reopened->object("store_" + std::to_string(i)), Value(i)) << i;
+    reopened->close();
+    for (const auto& entry : fs::directory_iterator(dir_ / "prefs")) {
+      EXPECT_EQ(entry.path().string().find(".corrupt"), std::string::npos) << entry.path();
+    }
+  }
+}
+
 TEST_F(UserDefaultsTest, ReadsDuringASlowOpenWaitOnlyForTheirOwnKeys) {
   auto first = open();
   first->set("stored", 1);

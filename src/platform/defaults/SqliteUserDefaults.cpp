@@ -2,10 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <exception>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/files/FileSystem.h"
@@ -29,6 +31,16 @@ struct Statement {
 };
 
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// For the steps SQLite answers "busy" at once instead of waiting, to avoid a deadlock (the change to
+// write-ahead logging while another process opens the same new file): tried again for a while.
+bool execPatiently(sqlite3* db, const char* sql) {
+  for (int attempt = 0;; ++attempt) {
+    if (exec(db, sql)) return true;
+    if ((sqlite3_errcode(db) & 0xff) != SQLITE_BUSY || attempt == 200) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 std::string messageOf(sqlite3* db, const std::string& step) {
   return step + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
@@ -242,7 +254,8 @@ void SqliteUserDefaults::finishLoad() {
   loaded_.notify_all();
 }
 
-std::optional<std::string> SqliteUserDefaults::loadAndCheck(bool publishRows) {
+std::optional<std::string> SqliteUserDefaults::loadAndCheck(bool publishRows, bool* unusable) {
+  *unusable = false;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
@@ -251,29 +264,39 @@ std::optional<std::string> SqliteUserDefaults::loadAndCheck(bool publishRows) {
     return problem;
   }
   sqlite3_busy_timeout(db, 5000);
-  auto fail = [&](const std::string& step) {
+  // Only a file that is no database of ours is unusable; a lock another process holds is not.
+  auto fail = [&](const std::string& step, bool notOurs = false) {
+    const int code = sqlite3_errcode(db) & 0xff;
+    *unusable = notOurs || code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
     std::string problem = messageOf(db, step);
     sqlite3_close_v2(db);
     return std::optional<std::string>(problem);
   };
+  constexpr const char* kSelectAll = "SELECT key, value FROM defaults ORDER BY key";
   // Rows come in key order, so a reader waiting for a key is let go as soon as the loader has
   // passed it. The layout is checked before anything is changed, so an unusable file is moved
   // aside untouched.
   bool needsTable = false;
   {
-    Statement select(db, "SELECT key, value FROM defaults ORDER BY key");
-    if (!select.stmt) {
+    auto select = std::make_unique<Statement>(db, kSelectAll);
+    if (!select->stmt) {
       Statement known(db, "SELECT 1 FROM sqlite_master WHERE name = 'defaults'");
       if (!known.stmt) return fail("read");
-      if (sqlite3_step(known.stmt) == SQLITE_ROW) return fail("layout");
-      needsTable = true;
-    } else {
+      if (sqlite3_step(known.stmt) == SQLITE_ROW) {
+        // Another process over the same folder may have made it just now.
+        select = std::make_unique<Statement>(db, kSelectAll);
+        if (!select->stmt) return fail("layout", true);
+      } else {
+        needsTable = true;
+      }
+    }
+    if (select->stmt) {
       int rc;
-      while ((rc = sqlite3_step(select.stmt)) == SQLITE_ROW) {
-        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select.stmt, 0));
-        const auto* blob = static_cast<const std::uint8_t*>(sqlite3_column_blob(select.stmt, 1));
-        const int size = sqlite3_column_bytes(select.stmt, 1);
-        std::string name = key ? std::string(key, static_cast<std::size_t>(sqlite3_column_bytes(select.stmt, 0))) : "";
+      while ((rc = sqlite3_step(select->stmt)) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select->stmt, 0));
+        const auto* blob = static_cast<const std::uint8_t*>(sqlite3_column_blob(select->stmt, 1));
+        const int size = sqlite3_column_bytes(select->stmt, 1);
+        std::string name = key ? std::string(key, static_cast<std::size_t>(sqlite3_column_bytes(select->stmt, 0))) : "";
         Value value = blob ? Value::from_cbor(blob, blob + size, true, false) : Value(Value::value_t::discarded);
         if (!key || !hasStoredForm(value)) {
           // One unreadable row costs only its own key.
@@ -287,8 +310,9 @@ std::optional<std::string> SqliteUserDefaults::loadAndCheck(bool publishRows) {
   }
   // Everything there is has been read: readers no longer wait, whatever the checks below find.
   finishLoad();
+  // Another process may make it at the same moment: that one is as good as ours.
   if (needsTable &&
-      !exec(db, "CREATE TABLE defaults (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL) WITHOUT ROWID")) {
+      !execPatiently(db, "CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL) WITHOUT ROWID")) {
     return fail("layout");
   }
   {
@@ -298,10 +322,13 @@ std::optional<std::string> SqliteUserDefaults::loadAndCheck(bool publishRows) {
     if (!verdict || std::string(verdict) != "ok") {
       std::string problem = "integrity check: " + std::string(verdict ? verdict : "no answer");
       sqlite3_close_v2(db);
+      *unusable = true;
       return problem;
     }
   }
-  if (!exec(db, "PRAGMA journal_mode=WAL") || !exec(db, "PRAGMA synchronous=NORMAL")) return fail("journal setup");
+  if (!execPatiently(db, "PRAGMA journal_mode=WAL") || !exec(db, "PRAGMA synchronous=NORMAL")) {
+    return fail("journal setup");
+  }
   if (sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO defaults (key, value) VALUES (?1, ?2)", -1, &upsert_, nullptr) !=
           SQLITE_OK ||
       sqlite3_prepare_v2(db, "DELETE FROM defaults WHERE key = ?1", -1, &delete_, nullptr) != SQLITE_OK) {
@@ -317,13 +344,17 @@ std::optional<std::string> SqliteUserDefaults::loadAndCheck(bool publishRows) {
 void SqliteUserDefaults::openDatabase() {
   std::optional<std::string> problem;
   std::optional<std::string> movedAside;
+  bool unusable = false;
   if (!createPrivateDirectories(fs::path(path_).parent_path().string())) {
     problem = "cannot create the directory of " + path_;
-  } else if ((problem = loadAndCheck(true))) {
+  } else if ((problem = loadAndCheck(true, &unusable))) {
     finishLoad();
-    movedAside = moveAside(path_);
+    // A database another process is using stays where it is: moving it aside would lose that
+    // process's values.
+    if (unusable) movedAside = moveAside(path_);
     if (movedAside) {
-      if (auto again = loadAndCheck(false)) *problem += "; a new database failed too: " + *again;
+      bool again = false;
+      if (auto second = loadAndCheck(false, &again)) *problem += "; a new database failed too: " + *second;
     }
   }
   finishLoad();
@@ -344,7 +375,7 @@ void SqliteUserDefaults::openDatabase() {
     if (kept) {
       line += (movedAside ? " and " : "; ") + std::string("the ") + std::to_string(kept) +
               " values in memory were written to a fresh one";
-    } else {
+    } else if (movedAside || unusable) {
       line += movedAside ? " and the store starts empty" : "; the store starts empty";
     }
     if (!db_) line += "; values are kept in memory only";

@@ -81,7 +81,7 @@ class SqliteUserDefaults final : public UserDefaults {
   void enqueueLocked(Write write);
   void writerLoop();
   void openDatabase();
-  std::optional<std::string> loadAndCheck(bool publishRows);
+  std::optional<std::string> loadAndCheck(bool publishRows, bool* unusable);
   void publishRow(std::string key, Shared value);
   void finishLoad();
   bool commit(const std::vector<Write>& batch);
