@@ -9,7 +9,7 @@ namespace {
 
 using namespace platform::ui;
 
-// The README's example: a model, a view, and a test that presents, reads, taps and dismisses it.
+// docs/ui-layer.md's example: a model, a view, and a test that presents, reads, taps and dismisses it.
 class CounterModel : public platform::ObservableObject {
  public:
   platform::Published<int> taps{this, 0};
