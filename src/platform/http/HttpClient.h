@@ -34,7 +34,7 @@ class HttpClient {
 };
 
 // The process's client, created on first use (libcurl). Never destroyed by a static destructor:
-// the game's exit calls shutdownHttpClient().
+// the process's exit sequence stops it (ProcessExit.h), or shutdownHttpClient() before that.
 std::shared_ptr<HttpClient> httpClient();
 // Replaces it (tests, benchmarks); none makes the next httpClient() create a fresh one.
 void setHttpClient(std::shared_ptr<HttpClient> client);
