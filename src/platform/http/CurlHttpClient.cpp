@@ -299,6 +299,8 @@ HttpClient::RequestId CurlHttpClient::enqueue(std::unique_ptr<HttpExchange> exch
       state_->thread = LibraryThread("zorvan.http", [state = state_] { work(state); });
     }
     state_->started.store(true, std::memory_order_release);
+    // A worker another caller started may have looked for requests before this one was pushed.
+    state_->wakeIfAsleep();
     return id;
   }
   // Shut down: fails at once; what goes to the main queue goes there.
