@@ -33,12 +33,10 @@ using namespace zorvan;
 constexpr int kProducts = 1000;
 
 // A game that counts the answers of the store road.
-class ShopGame : public ZorvanDelegate {
+class ShopGame : public bench::CountingGame {
  public:
-  std::atomic<bool> initialized{false};
   std::atomic<int> productLists{0};
   std::atomic<int> purchases{0};
-  void zorvanOnInitializeResult(const std::optional<Error>&) override { initialized = true; }
   void zorvanOnGetProductsWithResult(const std::optional<std::vector<std::shared_ptr<ZorvanProduct>>>& products,
                                      const std::optional<Error>&) override {
     if (products) ++productLists;
@@ -46,19 +44,6 @@ class ShopGame : public ZorvanDelegate {
   void zorvanOnPurchaseProductWithResult(const std::shared_ptr<ZorvanPurchase>&, const std::optional<Error>&) override {
     ++purchases;
   }
-  void zorvanOnAuthorizeWithResult(const std::optional<ZorvanToken>&, const std::optional<Error>&) override {}
-  void zorvanOnLogout() override {}
-  void zorvanOnInviteWithResult(const std::optional<std::string>&, const std::optional<Error>&) override {}
-  void zorvanOnPushMessageReceived(const std::shared_ptr<ZorvanMessage>&) override {}
-  void zorvanShouldPresentWithViewController(const std::shared_ptr<platform::ViewController>&) override {}
-  void zorvanOnRewardedInvite(const std::string&) override {}
-  void zorvanOnRewardedInviteLinkRecipient(std::int64_t, const std::string&) override {}
-  void zorvanOnDeleteAccountResult(const std::optional<Error>&) override {}
-  void zorvanOnDeleteProgressesResult(const std::optional<Error>&) override {}
-  void zorvanOnGetAnalyticsWithConversionData(const Value&) override {}
-  void zorvanOnGetAccountWithResult(const std::optional<ZorvanAccountData>&, const std::optional<Error>&) override {}
-  void zorvanOnShowWebStoreResult(const Error&) override {}
-  void zorvanOnPurchaseXsollaResult(const std::optional<std::string>&, const std::optional<Error>&) override {}
 };
 
 std::string productId(int i) { return "product_" + std::to_string(i); }
