@@ -27,6 +27,7 @@ get_target_property(_zorvan_bundle zorvan ZORVAN_RESOURCE_BUNDLE)
 install(DIRECTORY ${_zorvan_bundle} DESTINATION ${ZORVAN_BUNDLE_DESTINATION})
 if(TARGET zorvan-emulator)
   install(TARGETS zorvan-emulator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/emulator/zorvan-emulator.example.json DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 install(EXPORT ZorvanTargets NAMESPACE Zorvan:: DESTINATION ${ZORVAN_CONFIG_DESTINATION})

@@ -1,4 +1,5 @@
-# Warnings and sanitizers shared by every target of the project.
+# Warnings and sanitizers shared by every target of the project. The library's own targets take
+# them through zorvan_use_options, so that nothing of them reaches a game's compile or link line.
 add_library(zorvan_options INTERFACE)
 target_compile_options(zorvan_options INTERFACE -Wall -Wextra)
 if(ZORVAN_SANITIZE AND ZORVAN_TSAN)
@@ -55,4 +56,14 @@ function(zorvan_glob_sources out)
     list(APPEND _files ${_found})
   endforeach()
   set(${out} ${_files} PARENT_SCOPE)
+endfunction()
+
+# The project's options on one of the library's targets, as its own (PRIVATE) settings: linked as an
+# interface library they would travel with a static library's link interface into every consumer.
+function(zorvan_use_options target)
+  target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:zorvan_options,INTERFACE_COMPILE_OPTIONS>)
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "SHARED_LIBRARY")
+    target_link_options(${target} PRIVATE $<TARGET_PROPERTY:zorvan_options,INTERFACE_LINK_OPTIONS>)
+  endif()
 endfunction()

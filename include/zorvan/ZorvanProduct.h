@@ -25,6 +25,16 @@ class ZorvanProduct {
   // anew at each call; none without a store product.
   std::optional<std::string> getPrice() const;
 
+  // What the store says of the product, as plain values; each is empty without a store product.
+  // The store's identifier of the product ("gems_100"), the one getProduct and purchases name.
+  std::string productIdentifier() const;
+  std::string localizedTitle() const;
+  std::string localizedDescription() const;
+  // The price as plain decimal text ("0.99"): exact to the cent, never a binary fraction.
+  std::string priceDecimal() const;
+  // The ISO 4217 code of the price's currency ("EUR").
+  std::string currencyCode() const;
+
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<const platform::store::Product> appStoreProduct_;

@@ -1,21 +1,47 @@
 // zorvan-emulator: the publisher's services on loopback, for the demo and manual runs.
-//   zorvan-emulator [--port N] [--settings FILE] [--params NAME=FILE]...
-// Prints the settings JSON (also written to FILE) and one line per request received.
+//   zorvan-emulator [--port N] [--settings FILE] [--config FILE]... [--params NAME=FILE]...
+// Prints the settings JSON (also written to FILE) and one line per request received. A --config
+// file stocks the services (store products, parameter sets, users, faults; docs/emulator.md).
 #include <signal.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "emulator/ConfigurationFile.h"
 #include "emulator/Emulator.h"
 
 namespace {
 
 int usage() {
-  std::cerr << "usage: zorvan-emulator [--port N] [--settings FILE] [--params NAME=FILE]...\n";
+  std::cerr << "usage: zorvan-emulator [--port N] [--settings FILE] [--config FILE]... [--params NAME=FILE]...\n";
   return 2;
+}
+
+// A JSON file of at most 16 MiB, or none (with the reason on standard error).
+std::optional<zorvan::emulator::Json> readJsonFile(const std::string& path) {
+  constexpr std::streamsize kLimit = 16 << 20;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << "cannot read " << path << "\n";
+    return std::nullopt;
+  }
+  std::string text(static_cast<std::size_t>(kLimit) + 1, '\0');
+  in.read(text.data(), kLimit + 1);
+  if (in.gcount() > kLimit) {
+    std::cerr << "larger than 16 MiB: " << path << "\n";
+    return std::nullopt;
+  }
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  auto json = zorvan::emulator::Json::parse(text, nullptr, false);
+  if (json.is_discarded()) {
+    std::cerr << "not JSON: " << path << "\n";
+    return std::nullopt;
+  }
+  return json;
 }
 
 }  // namespace
@@ -39,13 +65,16 @@ int main(int argc, char** argv) {
     } else if (arg == "--params") {
       auto eq = value.find('=');
       if (eq == std::string::npos) return usage();
-      std::ifstream in(value.substr(eq + 1));
-      auto json = zorvan::emulator::Json::parse(in, nullptr, false);
-      if (json.is_discarded()) {
-        std::cerr << "not JSON: " << value.substr(eq + 1) << "\n";
+      auto json = readJsonFile(value.substr(eq + 1));
+      if (!json) return 2;
+      emulator.parameters().setParameterSet(value.substr(0, eq), *json);
+    } else if (arg == "--config") {
+      auto json = readJsonFile(value);
+      if (!json) return 2;
+      if (auto problem = zorvan::emulator::applyConfiguration(emulator, *json)) {
+        std::cerr << value << ": " << *problem << "\n";
         return 2;
       }
-      emulator.parameters().setParameterSet(value.substr(0, eq), json);
     } else {
       return usage();
     }

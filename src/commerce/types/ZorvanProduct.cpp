@@ -39,4 +39,29 @@ std::optional<std::string> ZorvanProduct::getPrice() const {
   return platform::formatCurrency(product->price, product->priceLocale);
 }
 
+std::string ZorvanProduct::productIdentifier() const {
+  auto product = appStoreProduct();
+  return product ? product->productIdentifier : std::string();
+}
+
+std::string ZorvanProduct::localizedTitle() const {
+  auto product = appStoreProduct();
+  return product ? product->localizedTitle : std::string();
+}
+
+std::string ZorvanProduct::localizedDescription() const {
+  auto product = appStoreProduct();
+  return product ? product->localizedDescription : std::string();
+}
+
+std::string ZorvanProduct::priceDecimal() const {
+  auto product = appStoreProduct();
+  return product ? product->price : std::string();
+}
+
+std::string ZorvanProduct::currencyCode() const {
+  auto product = appStoreProduct();
+  return product ? platform::currencyCode(product->priceLocale) : std::string();
+}
+
 }  // namespace zorvan

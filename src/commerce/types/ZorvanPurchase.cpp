@@ -37,3 +37,32 @@ std::optional<std::string> ZorvanPurchase::getToken() const {
 }
 
 }  // namespace zorvan
+
+namespace zorvan {
+
+std::optional<std::string> ZorvanPurchase::productIdentifier() const {
+  auto transaction = appStoreTransaction();
+  if (!transaction) return std::nullopt;
+  return transaction->payment.productIdentifier;
+}
+
+std::optional<std::chrono::system_clock::time_point> ZorvanPurchase::transactionDate() const {
+  auto transaction = appStoreTransaction();
+  if (!transaction || !transaction->transactionDateMs) return std::nullopt;
+  return std::chrono::system_clock::time_point(std::chrono::milliseconds(*transaction->transactionDateMs));
+}
+
+std::optional<ZorvanPurchase::State> ZorvanPurchase::state() const {
+  auto transaction = appStoreTransaction();
+  if (!transaction) return std::nullopt;
+  switch (transaction->state) {
+    case platform::store::TransactionState::purchasing: return State::purchasing;
+    case platform::store::TransactionState::purchased: return State::purchased;
+    case platform::store::TransactionState::failed: return State::failed;
+    case platform::store::TransactionState::restored: return State::restored;
+    case platform::store::TransactionState::deferred: return State::deferred;
+  }
+  return std::nullopt;
+}
+
+}  // namespace zorvan

@@ -125,7 +125,8 @@ void StoreBackend::products(const std::vector<std::string>& identifiers,
         if (id) response.invalidProductIdentifiers.push_back(*id);
         continue;
       }
-      response.products.push_back(Product{*id, textField(item, "title").value_or(""), *price, *locale});
+      response.products.push_back(Product{*id, textField(item, "title").value_or(""), *price, *locale,
+                                          textField(item, "description").value_or("")});
     }
     if (const Value* invalid = arrayField(answer, "invalid_product_ids")) {
       for (const Value& id : *invalid) {

@@ -112,7 +112,8 @@ bool StoreService::loadConfiguration(const Json& configuration) {
       if (!id || !price || !locale) return false;
       auto consumable = item.find("consumable");
       products.push_back(Product{*id, textField(item, "title").value_or(*id), *price, *locale,
-                                 consumable == item.end() || !consumable->is_boolean() || consumable->get<bool>()});
+                                 consumable == item.end() || !consumable->is_boolean() || consumable->get<bool>(),
+                                 textField(item, "description").value_or("")});
     }
   }
   std::lock_guard lock(mutex_);
@@ -262,7 +263,8 @@ Response StoreService::products(const Request& request) {
     found.push_back(Json{{"product_id", match->productId},
                          {"title", match->title},
                          {"price", match->price},
-                         {"price_locale", match->priceLocale}});
+                         {"price_locale", match->priceLocale},
+                         {"description", match->description}});
   }
   return Response::json(Json{{"products", found}, {"invalid_product_ids", invalid}});
 }

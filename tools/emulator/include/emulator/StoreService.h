@@ -33,6 +33,7 @@ class StoreService final : public Service {
     std::string price;        // decimal text, as the store configuration gives it
     std::string priceLocale;  // "de_DE", "en_US@currency=USD"
     bool consumable = true;   // only other products are restored
+    std::string description;
   };
   // One purchase in the store's books. A restore adds a new transaction naming the original.
   struct Purchase {
@@ -57,7 +58,8 @@ class StoreService final : public Service {
   Json settings(const std::string& baseUrl) const override;
 
   // {"storefront": {"country_code", "identifier"}, "products": [{"product_id", "title",
-  // "price", "price_locale", "consumable"}]}; false (nothing changed) when it is not one.
+  // "description", "price", "price_locale", "consumable"}]}; false (nothing changed) when it is
+  // not one.
   bool loadConfiguration(const Json& configuration);
   void setProducts(std::vector<Product> products);
   void setStorefront(std::string countryCode);
