@@ -1,27 +1,73 @@
-// A tiny game: it launches the library, asks it to initialise, runs its frames until it hears the
-// result, and ends. The services' addresses come from the settings file that ZORVAN_SETTINGS names
-// (the emulator writes one); the game's Info.plist and the library's resource bundle lie beside it.
+// A tiny game: it launches the library, asks it to initialise, reads the product list that comes
+// with the start-up, buys the first product and says what it bought, then ends. The services'
+// addresses come from the settings file that ZORVAN_SETTINGS names (the emulator writes one, its
+// store stocked from a file); the game's Info.plist and the library's resource bundle lie beside it.
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <zorvan/ZorvanDelegate.h>
 #include <zorvan/ZorvanHost.h>
+#include <zorvan/ZorvanProduct.h>
+#include <zorvan/ZorvanPurchase.h>
 #include <zorvan/ZorvanSDK.h>
 
 namespace {
 
+using Products = std::vector<std::shared_ptr<zorvan::ZorvanProduct>>;
+
+std::string describe(const std::optional<zorvan::Error>& error) {
+  return error ? "error " + std::to_string(error->code()) + " (" + error->localizedDescription() + ")" : "no error";
+}
+
+// Product lists and purchases may arrive on the library's own threads: the game keeps them under a
+// lock and reads them in its frame loop.
 class TinyGame final : public zorvan::ZorvanDelegate {
  public:
-  bool initialized() const { return result_.has_value(); }
-  bool succeeded() const { return result_ && !*result_; }
+  bool initialized() const {
+    std::lock_guard lock(mutex_);
+    return initialized_.has_value();
+  }
+  bool initializedWell() const {
+    std::lock_guard lock(mutex_);
+    return initialized_ && !*initialized_;
+  }
+  std::optional<Products> products() const {
+    std::lock_guard lock(mutex_);
+    return products_;
+  }
+  bool purchaseEnded() const {
+    std::lock_guard lock(mutex_);
+    return purchaseEnded_;
+  }
+  std::shared_ptr<zorvan::ZorvanPurchase> purchase() const {
+    std::lock_guard lock(mutex_);
+    return purchase_;
+  }
 
   void zorvanOnInitializeResult(const std::optional<zorvan::Error>& error) override {
-    result_ = error;
-    std::cout << "tiny game heard zorvanOnInitializeResult: "
-              << (error ? "error " + std::to_string(error->code()) : std::string("no error")) << std::endl;
+    std::cout << "tiny game heard zorvanOnInitializeResult: " << describe(error) << std::endl;
+    std::lock_guard lock(mutex_);
+    initialized_ = error;
+  }
+  void zorvanOnGetProductsWithResult(const std::optional<Products>& result,
+                                     const std::optional<zorvan::Error>& error) override {
+    std::cout << "tiny game heard zorvanOnGetProductsWithResult: " << (result ? result->size() : 0) << " products, "
+              << describe(error) << std::endl;
+    std::lock_guard lock(mutex_);
+    if (result) products_ = *result;
+  }
+  void zorvanOnPurchaseProductWithResult(const std::shared_ptr<zorvan::ZorvanPurchase>& result,
+                                         const std::optional<zorvan::Error>& error) override {
+    std::cout << "tiny game heard zorvanOnPurchaseProductWithResult: " << describe(error) << std::endl;
+    std::lock_guard lock(mutex_);
+    purchase_ = error ? nullptr : result;
+    purchaseEnded_ = true;
   }
 
   // The rest of the callbacks: the tiny game never asks for what would send them.
@@ -29,14 +75,10 @@ class TinyGame final : public zorvan::ZorvanDelegate {
                                    const std::optional<zorvan::Error>&) override {}
   void zorvanOnLogout() override {}
   void zorvanOnInviteWithResult(const std::optional<std::string>&, const std::optional<zorvan::Error>&) override {}
-  void zorvanOnPurchaseProductWithResult(const std::shared_ptr<zorvan::ZorvanPurchase>&,
-                                         const std::optional<zorvan::Error>&) override {}
   void zorvanOnPushMessageReceived(const std::shared_ptr<zorvan::ZorvanMessage>&) override {}
   void zorvanShouldPresentWithViewController(const std::shared_ptr<zorvan::platform::ViewController>&) override {}
   void zorvanOnRewardedInvite(const std::string&) override {}
   void zorvanOnRewardedInviteLinkRecipient(std::int64_t, const std::string&) override {}
-  void zorvanOnGetProductsWithResult(const std::optional<std::vector<std::shared_ptr<zorvan::ZorvanProduct>>>&,
-                                     const std::optional<zorvan::Error>&) override {}
   void zorvanOnDeleteAccountResult(const std::optional<zorvan::Error>&) override {}
   void zorvanOnDeleteProgressesResult(const std::optional<zorvan::Error>&) override {}
   void zorvanOnGetAnalyticsWithConversionData(const zorvan::Value&) override {}
@@ -46,8 +88,46 @@ class TinyGame final : public zorvan::ZorvanDelegate {
   void zorvanOnPurchaseXsollaResult(const std::optional<std::string>&, const std::optional<zorvan::Error>&) override {}
 
  private:
-  std::optional<std::optional<zorvan::Error>> result_;
+  mutable std::mutex mutex_;
+  std::optional<std::optional<zorvan::Error>> initialized_;
+  std::optional<Products> products_;
+  std::shared_ptr<zorvan::ZorvanPurchase> purchase_;
+  bool purchaseEnded_ = false;
 };
+
+// The game's frames, sixty a second, until the condition holds or the time is up.
+bool runFramesUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    zorvan::ZorvanHost::runMainQueueOnce();
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  return true;
+}
+
+// Buys the first product of the list and tells what was bought; false when anything failed.
+bool buyTheFirstProduct(TinyGame& game) {
+  if (!runFramesUntil([&] { return game.products().has_value(); })) {
+    std::cout << "tiny game heard of no products" << std::endl;
+    return false;
+  }
+  const Products products = *game.products();
+  for (const auto& product : products) {
+    std::cout << "product " << product->productIdentifier() << " \"" << product->localizedTitle() << "\" ("
+              << product->localizedDescription() << "): " << product->priceDecimal() << " "
+              << product->currencyCode() << ", shown as " << product->getPrice().value_or("?") << std::endl;
+  }
+  if (products.empty() || products.front()->productIdentifier().empty()) return false;
+  zorvan::ZorvanSDK::purchaseProduct(products.front(), "1", std::nullopt);
+  if (!runFramesUntil([&] { return game.purchaseEnded(); }) || !game.purchase()) return false;
+  const auto purchase = game.purchase();
+  const bool purchased = purchase->state() == zorvan::ZorvanPurchase::State::purchased;
+  std::cout << "tiny game bought " << purchase->productIdentifier().value_or("?") << " (transaction "
+            << purchase->transactionId().value_or(0) << ", " << (purchased ? "purchased" : "not purchased") << ")"
+            << std::endl;
+  return purchased && purchase->productIdentifier() == products.front()->productIdentifier();
+}
 
 }  // namespace
 
@@ -57,13 +137,9 @@ int main() {
   zorvan::ZorvanSDK::sceneDidBecomeActive();
   zorvan::ZorvanSDK::initialize(game);
 
-  // The game's frames, sixty a second, for half a minute at most.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!game->initialized() && std::chrono::steady_clock::now() < deadline) {
-    zorvan::ZorvanHost::runMainQueueOnce();
-    std::this_thread::sleep_for(std::chrono::milliseconds(16));
-  }
-  zorvan::ZorvanSDK::sceneWillTerminate();
+  bool ok = runFramesUntil([&] { return game->initialized(); }) && game->initializedWell();
   if (!game->initialized()) std::cout << "tiny game heard nothing" << std::endl;
-  return game->succeeded() ? 0 : 1;
+  if (ok) ok = buyTheFirstProduct(*game);
+  zorvan::ZorvanSDK::sceneWillTerminate();
+  return ok ? 0 : 1;
 }

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# run-once.sh <tiny-game> <zorvan-emulator>: starts the emulator on a free loopback port, runs the
-# tiny game once against it with a data folder of its own, and answers the game's exit status.
+# run-once.sh <tiny-game> <zorvan-emulator>: starts the emulator on a free loopback port, its store
+# stocked by the example configuration that lies beside it, runs the tiny game once against it with
+# a data folder of its own, and answers the game's exit status.
 set -euo pipefail
 game=$1
 emulator=$2
 work=$(mktemp -d)
-"$emulator" --port 0 --settings "$work/settings.json" >"$work/emulator.log" 2>&1 &
+"$emulator" --port 0 --settings "$work/settings.json" --config "$(dirname "$emulator")/zorvan-emulator.example.json" \
+  >"$work/emulator.log" 2>&1 &
 emulator_pid=$!
 trap 'kill "$emulator_pid" 2>/dev/null || true; wait "$emulator_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 # The emulator says where it listens once its settings file is written.

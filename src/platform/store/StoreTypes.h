@@ -15,7 +15,7 @@ struct Product {
   std::string localizedTitle;
   std::string price;        // plain decimal text: digits with an optional '.' and fraction
   std::string priceLocale;  // locale identifier, optionally with a currency ("en_DE@currency=USD")
-  std::string localizedDescription;
+  std::string localizedDescription{};
 };
 
 struct ProductsResponse {

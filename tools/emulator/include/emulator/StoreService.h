@@ -33,7 +33,7 @@ class StoreService final : public Service {
     std::string price;        // decimal text, as the store configuration gives it
     std::string priceLocale;  // "de_DE", "en_US@currency=USD"
     bool consumable = true;   // only other products are restored
-    std::string description;
+    std::string description{};
   };
   // One purchase in the store's books. A restore adds a new transaction naming the original.
   struct Purchase {
