@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +14,7 @@
 #include "commerce/CommerceFixture.h"
 #include "core/settings/ServiceAddresses.h"
 #include "platform/application/Application.h"
+#include "platform/files/FileFaults.h"
 #include "platform/files/FileLock.h"
 #include "platform/network/Reachability.h"
 #include "platform/store/StoreBackend.h"
@@ -28,6 +31,10 @@ constexpr const char* kConfirmations = "/billing-dev/transactions";
 // How purchases come through what goes wrong while the game runs and what a device does to its files.
 class PurchaseRecoveryTest : public CommerceFixture {
  protected:
+  void TearDown() override {
+    platform::setFileFault(nullptr);
+    CommerceFixture::TearDown();
+  }
   std::size_t confirmationsSent() const {
     std::size_t n = 0;
     for (const auto& r : emulator_->requests()) n += r.path == kConfirmations ? 1 : 0;
@@ -126,29 +133,57 @@ TEST_F(PurchaseRecoveryTest, TheDelayBetweenTriesGrowsAndTriggersNeverSendTwoAtO
 }
 
 TEST_F(PurchaseRecoveryTest, TwoPurchasesOfOneProductForTwoServersAreEachCreditedToTheirOwnServer) {
-  startGame();
-  failConfirmations(-1);  // bought while the service is down, confirmed after a restart
-  ZorvanSDK::purchaseProduct(product("gems_100"), "1", Value{{"slot", "first"}});
-  ASSERT_TRUE(waitForPurchaseResults(1));
-  const std::string first = lastStoreTransaction();
-  advance(std::chrono::seconds(10));  // past the purchase-time window
-  ZorvanSDK::purchaseProduct(product("gems_100"), "2", Value{{"slot", "second"}});
-  ASSERT_TRUE(waitForPurchaseResults(2));
-  const std::string second = lastStoreTransaction();
-  settle();
-  ASSERT_NE(first, second);
+  // Reads of the purchase records that fail for want of a free descriptor, from a moment on.
+  auto descriptorsShort = std::make_shared<std::atomic<int>>(0);
+  platform::setFileFault([descriptorsShort](platform::FileOperation operation, const std::string& path) {
+    if (operation != platform::FileOperation::read || !path.ends_with("/Purchases/records.json")) return 0;
+    return descriptorsShort->fetch_sub(1) > 0 ? EMFILE : 0;
+  });
+  const struct {
+    const char* meanwhile;
+    std::function<void()> happen;
+    std::string firstSlot = "first";     // a property of the first purchase
+    std::string creditedSlot = "first";  // as the service receives it
+  } cases[] = {
+      {"nothing else", [] {}},
+      // The first purchase waits unconfirmed for longer than a month by the wall clock.
+      {"the wall clock jumps a month and a day ahead",
+       [this] { clock_->setSecondsSince1970(clock_->secondsSince1970() + 31.0 * 24 * 3600); }},
+      {"no free descriptor while the records are read", [descriptorsShort] { *descriptorsShort = 3; }},
+      {"nothing else, but a property of the first is not valid UTF-8", [] {}, "first\xC3", "first\uFFFD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.meanwhile);
+    startGame();
+    failConfirmations(-1);  // bought while the service is down, confirmed after a restart
+    ZorvanSDK::purchaseProduct(product("gems_100"), "1", Value{{"slot", c.firstSlot}});
+    ASSERT_TRUE(waitForPurchaseResults(1));
+    const std::string first = lastStoreTransaction();
+    settle();
+    c.happen();
+    advance(std::chrono::seconds(10));  // past the purchase-time window
+    ZorvanSDK::purchaseProduct(product("gems_100"), "2", Value{{"slot", "second"}});
+    ASSERT_TRUE(waitForPurchaseResults(2));
+    const std::string second = lastStoreTransaction();
+    settle();
+    ASSERT_NE(first, second);
+    *descriptorsShort = 0;
 
-  emulator_->clearFaults();
-  restartGame();
-  ASSERT_TRUE(waitForPurchaseResults(2));
-  settle();
-  EXPECT_EQ(successes(), 2u);
-  EXPECT_EQ(testing::fieldOf(creditedBody(first), "server_id"), "1");
-  EXPECT_EQ(testing::fieldOf(creditedBody(first), "slot"), "first");
-  EXPECT_EQ(testing::fieldOf(creditedBody(second), "server_id"), "2");
-  EXPECT_EQ(testing::fieldOf(creditedBody(second), "slot"), "second");
-  EXPECT_EQ(emulator_->billing().credits(first), 1);
-  EXPECT_EQ(emulator_->billing().credits(second), 1);
+    emulator_->clearFaults();
+    restartGame();
+    ASSERT_TRUE(waitForPurchaseResults(4));
+    settle();
+    EXPECT_EQ(successes(), 2u);
+    EXPECT_EQ(testing::fieldOf(creditedBody(first), "server_id"), "1");
+    EXPECT_EQ(testing::fieldOf(creditedBody(first), "slot"), c.creditedSlot);
+    EXPECT_EQ(testing::fieldOf(creditedBody(second), "server_id"), "2");
+    EXPECT_EQ(testing::fieldOf(creditedBody(second), "slot"), "second");
+    EXPECT_EQ(emulator_->billing().credits(first), 1);
+    EXPECT_EQ(emulator_->billing().credits(second), 1);
+    // A passing failure sets nothing aside.
+    EXPECT_FALSE(std::filesystem::exists(platform::Application::current()->dataDirectoryPath() +
+                                         "/Purchases/records.json.unreadable"));
+  }
 }
 
 TEST_F(PurchaseRecoveryTest, AGamePropertyNamedLikeAFixedKeyOfTheConfirmationIsDroppedWithALogLine) {

@@ -51,6 +51,38 @@ TEST_F(PurchaseTest, ProductsArriveWithPriceTextsInTheirOwnLocale) {
   EXPECT_NE(ZorvanSDK::getProduct("gems_500"), nullptr);
 }
 
+TEST_F(PurchaseTest, AProductIdentifierThatIsNotUtf8IsRefusedWithAnAnswer) {
+  startGame();
+  timeline_->clear();
+  ZorvanSDK::getProducts(Value::array({"gems_100", std::string("gem_\xC3")}));
+  ASSERT_TRUE(runUntil([&] { return timeline_->contains("game.zorvanOnGetProductsWithResult error 0"); }));
+  EXPECT_EQ(commerceGame_->productsError()->domain(), platform::store::StoreError::kDomain);
+  EXPECT_NE(commerceGame_->productsError()->localizedDescription().find("is not valid UTF-8"), std::string::npos);
+  EXPECT_TRUE(log_->contains("the product request is refused: the product identifier \"gem_\uFFFD\" is not valid UTF-8"));
+  EXPECT_FALSE(log_->contains("background task failed"));
+  // The list the game had stays, and the store's thread answers the next request.
+  EXPECT_NE(ZorvanSDK::getProduct("gems_100"), nullptr);
+  ZorvanSDK::getProducts(Value::array({"gems_500"}));
+  ASSERT_TRUE(runUntil([&] { return timeline_->contains("game.zorvanOnGetProductsWithResult 1 products"); }));
+}
+
+TEST_F(PurchaseTest, ALargeReceiptGoesIntoThePurchaseStartEventBounded) {
+  startGame();
+  // A receipt of megabytes on the device (a store that hands out none leaves it there).
+  emulator_->store().setReceiptWithheld(true);
+  const std::string receipt(3 << 20, 'r');
+  ASSERT_TRUE(platform::replaceFileAtomically(platform::store::PaymentQueue::defaultQueue()->receiptPath(), receipt));
+  ZorvanSDK::purchaseProduct(product("gems_100"), "7", std::nullopt);
+  ASSERT_TRUE(waitForPurchaseResults(1));
+  settle();
+  const auto events = timeline_->withPrefix("analytics trackEvent sdk_purchase_start {\"purchase_token\":\"");
+  ASSERT_FALSE(events.empty());
+  const std::string head = platform::base64Encode(receipt).substr(0, 1024);
+  for (const auto& event : events) {
+    EXPECT_EQ(event, "analytics trackEvent sdk_purchase_start {\"purchase_token\":\"" + head + "\"}");
+  }
+}
+
 TEST_F(PurchaseTest, APurchaseIsConfirmedFinishedReportedThenCountedAsCommerce) {
   startGame();
   ZorvanSDK::purchaseProduct(product("gems_500"), "7", Value{{"level", 3}, {"af_revenue", "999"}});

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "platform/files/FileFaults.h"
 #include "platform/files/FileLock.h"
 #include "platform/files/LockedJsonFile.h"
 #include "platform/runtime/ProcessPresence.h"
@@ -71,21 +73,50 @@ TEST(SharedFilesTest, AHeldLockOrAnUnreadableFileIsReportedAndNothingIsLostToIt)
     const char* name;
     std::string content;
   } unreadable[] = {{"not JSON", "{\"a\": [1,"}, {"not an object", "[1,2]"}, {"too large", std::string(100, ' ') + "{}"}};
-  for (const auto& u : unreadable) {
-    SCOPED_TRACE(u.name);
-    std::ofstream(path, std::ios::trunc) << u.content;
+  // Each copy set aside keeps a name of its own: none overwrites an earlier one.
+  const char* asides[] = {".unreadable", ".unreadable-2", ".unreadable-3"};
+  for (std::size_t i = 0; i < std::size(unreadable); ++i) {
+    SCOPED_TRACE(unreadable[i].name);
+    std::ofstream(path, std::ios::trunc) << unreadable[i].content;
     std::string error;
     EXPECT_EQ(file.update([](Value& c) { return (c["b"] = 2), true; }, &error), LockedJsonFile::Outcome::written);
-    EXPECT_NE(error.find("set aside"), std::string::npos) << error;
+    EXPECT_NE(error.find("set aside as " + path + asides[i]), std::string::npos) << error;
     EXPECT_EQ(*file.read(), (Value{{"b", 2}}));
-    std::ifstream kept(path + ".unreadable");
+  }
+  for (std::size_t i = 0; i < std::size(unreadable); ++i) {
+    std::ifstream kept(path + asides[i]);
     std::stringstream text;
     text << kept.rdbuf();
-    EXPECT_EQ(text.str(), u.content);
+    EXPECT_EQ(text.str(), unreadable[i].content) << asides[i];
   }
   // A change that would outgrow the bound is not written.
   EXPECT_EQ(file.update([](Value& c) { return (c["c"] = std::string(100, 'x')), true; }), LockedJsonFile::Outcome::failed);
   EXPECT_EQ(*file.read(), (Value{{"b", 2}}));
+}
+
+// A file that cannot be opened for a passing reason is no proof that its content is not ours: it is
+// left where it is, the change fails for now, and goes through once the cause has passed.
+TEST(SharedFilesTest, AFileThatCannotBeOpenedForNowIsNeverSetAside) {
+  TempDirectory dir;
+  const std::string path = dir / "records.json";
+  LockedJsonFile file(path, 1 << 10, std::chrono::milliseconds(50));
+  ASSERT_EQ(file.update([](Value& c) { return (c["kept"] = 1), true; }), LockedJsonFile::Outcome::written);
+  for (int cause : {EMFILE, ENFILE, EIO, EINTR, ENOMEM, EAGAIN}) {
+    SCOPED_TRACE(cause);
+    setFileFault([&](FileOperation operation, const std::string& p) {
+      return operation == FileOperation::read && p == path ? cause : 0;
+    });
+    std::string error;
+    bool ran = false;
+    EXPECT_EQ(file.update([&](Value& c) { return (ran = true), (c["lost"] = 1), true; }, &error),
+              LockedJsonFile::Outcome::failed);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(file.read());
+    EXPECT_NE(error.find("tried again later"), std::string::npos) << error;
+    setFileFault(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(path + ".unreadable"));
+    EXPECT_EQ(*file.read(), (Value{{"kept", 1}}));
+  }
 }
 
 TEST(SharedFilesTest, APresenceIsAliveExactlyWhileItsHolderIs) {

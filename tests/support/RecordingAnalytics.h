@@ -24,7 +24,7 @@ class RecordingAnalytics : public ZorvanAnalytics {
     ZorvanAnalytics::setUserGameId(userGameId);
   }
   void trackEvent(const std::string& name, const std::optional<Value>& values = std::nullopt) override {
-    record_("trackEvent " + (values && !values->empty() ? name + " " + values->dump() : name));
+    record_("trackEvent " + (values && !values->empty() ? name + " " + values->dump(-1, ' ', false, Value::error_handler_t::replace) : name));
     ZorvanAnalytics::trackEvent(name, values);
   }
   void commerceEvents(const std::shared_ptr<ZorvanProduct>& product, const std::shared_ptr<ZorvanPurchase>& purchase,

@@ -12,9 +12,10 @@ namespace {
 
 constexpr std::size_t kMaxFileBytes = 4 << 20;
 constexpr std::size_t kMaxPaymentBytes = 64 << 10;
-// A payment whose purchase never came back (the process died before the payment was sent) is
-// forgotten after a month; the newest 500 reported transactions are kept to know them again.
-constexpr double kPaymentLifetimeSeconds = 30.0 * 24 * 3600;
+// The newest 500 reported transactions are kept to know them again. A payment's record stays until
+// its purchase is settled (reported, failed or refused), however long that takes and whatever the
+// clock says: a confirmation may wait for weeks, and a clock moved forward must not cost it the
+// server it was bought for.
 constexpr std::size_t kReportedKept = 500;
 constexpr std::chrono::seconds kLockWait{5};
 
@@ -38,7 +39,7 @@ double timeOf(const Value& record) {
 void prune(Value& content) {
   Value& payments = objectAt(content, kPayments);
   for (auto it = payments.begin(); it != payments.end();) {
-    if (!it->is_object() || now() - timeOf(*it) > kPaymentLifetimeSeconds) {
+    if (!it->is_object()) {
       it = payments.erase(it);
     } else {
       ++it;
@@ -92,25 +93,25 @@ bool PurchaseRecords::savePayment(const std::string& paymentId, const Value& pro
   });
 }
 
-std::optional<Value> PurchaseRecords::paymentProperties(const std::string& paymentId) {
+std::optional<std::optional<Value>> PurchaseRecords::paymentProperties(const std::string& paymentId) {
   auto all = content();
   if (!all) return std::nullopt;
   const Value& payments = objectAt(*all, kPayments);
   auto it = payments.find(paymentId);
-  if (it == payments.end() || !it->is_object()) return std::nullopt;
+  if (it == payments.end() || !it->is_object()) return std::optional<Value>();
   auto properties = it->find("properties");
-  if (properties == it->end() || !properties->is_object()) return std::nullopt;
-  return *properties;
+  if (properties == it->end() || !properties->is_object()) return std::optional<Value>();
+  return std::optional<Value>(*properties);
 }
 
 void PurchaseRecords::forgetPayment(const std::string& paymentId) {
   change([&](Value& content) { return objectAt(content, kPayments).erase(paymentId) > 0; });
 }
 
-PurchaseRecords::Transaction PurchaseRecords::transaction(const std::string& storeTransactionId) {
+std::optional<PurchaseRecords::Transaction> PurchaseRecords::transaction(const std::string& storeTransactionId) {
   Transaction result;
   auto all = content();
-  if (!all) return result;
+  if (!all) return std::nullopt;
   const Value& transactions = objectAt(*all, kTransactions);
   auto it = transactions.find(storeTransactionId);
   if (it == transactions.end() || !it->is_object()) return result;

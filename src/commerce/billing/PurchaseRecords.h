@@ -14,7 +14,8 @@ namespace zorvan {
 // confirmed with the game's own properties and reported to the game once, whatever fails and
 // whenever the process dies:
 // - per payment (by the payment's identifier): the properties of that purchase (its server id
-//   among them), kept before the payment is sent and dropped once the purchase is reported;
+//   among them), kept before the payment is sent and dropped once the purchase is reported, failed
+//   or refused (never for its age);
 // - per store transaction: the billing service's transaction id, kept before the game is told,
 //   and whether the game was told.
 // The file ("<data directory>/Purchases/records.json") is read-modify-written under an advisory
@@ -38,10 +39,14 @@ class PurchaseRecords {
   // 64 KiB, or one that cannot be written, is not kept: the confirmation then falls back on the
   // properties kept per product.
   bool savePayment(const std::string& paymentId, const Value& properties);
-  std::optional<Value> paymentProperties(const std::string& paymentId);
+  // The payment's properties: the outer none when the records cannot be read now (no free
+  // descriptor, an I/O error: the caller waits rather than use a lesser record), the inner one when
+  // the payment has none.
+  std::optional<std::optional<Value>> paymentProperties(const std::string& paymentId);
   void forgetPayment(const std::string& paymentId);
 
-  Transaction transaction(const std::string& storeTransactionId);
+  // None when the records cannot be read now.
+  std::optional<Transaction> transaction(const std::string& storeTransactionId);
   // On disk when they answer true.
   bool recordConfirmed(const std::string& storeTransactionId, std::int64_t serviceTransactionId);
   // Also forgets the payment's properties.

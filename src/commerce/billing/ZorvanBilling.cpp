@@ -12,6 +12,7 @@
 #include "core/delegate/GameDelegate.h"
 #include "core/settings/ServiceAddresses.h"
 #include "platform/application/Application.h"
+#include "platform/log/LogSink.h"
 #include "platform/runtime/Clock.h"
 #include "platform/network/Reachability.h"
 #include "platform/runtime/RunLoop.h"
@@ -58,6 +59,9 @@ bool isFinalRefusal(const Error& error) {
 // application and the store transaction. A game property of the same name would make the service
 // refuse the purchase, or credit another one.
 constexpr const char* kFixedConfirmationKeys[] = {"token", "productId", "packageName", "store_transaction_id"};
+
+// How much of the receipt token the "sdk_purchase_start" event carries (Base64: one byte each).
+constexpr std::size_t kPurchaseStartTokenLength = 1024;
 
 // The waits between the confirmations of purchases that the service could not confirm.
 constexpr platform::Duration kFirstRetryDelay = std::chrono::seconds(5);
@@ -182,6 +186,13 @@ void ZorvanBilling::purchase(const std::shared_ptr<ZorvanProduct>& product, cons
   Value record = properties.is_object() ? properties : Value::object();
   record["af_currency"] = platform::currencyCode(storeProduct->priceLocale);
   record["af_revenue"] = platform::canonicalDecimal(storeProduct->price);
+  // A text of the game's that is not valid UTF-8 could be neither kept nor sent: its bad bytes
+  // become U+FFFD here, so that the payment keeps its own record (its server among it).
+  try {
+    record = Value::parse(record.dump(-1, ' ', false, Value::error_handler_t::replace));
+  } catch (const Value::exception&) {
+    record = Value::object();
+  }
   storageData_->saveDictionary(record, storeProduct->productIdentifier);
   // The payment's own record, on disk before the payment is: two purchases of one product for two
   // servers are each confirmed for their own server, whenever they are confirmed.
@@ -253,7 +264,9 @@ void ZorvanBilling::paymentQueueUpdatedTransactions(const std::vector<Transactio
         }
         std::int64_t serviceId = storageData_->loadNSInteger(*original->transactionIdentifier);
         // Confirmed by another process over this data directory: its defaults are not ours.
-        if (serviceId == 0) serviceId = records()->transaction(*original->transactionIdentifier).serviceTransactionId;
+        if (serviceId == 0) {
+          if (auto record = records()->transaction(*original->transactionIdentifier)) serviceId = record->serviceTransactionId;
+        }
         auto purchase = std::make_shared<ZorvanPurchase>(serviceId, original);
         finish(transaction);
         reportPurchase(purchase, std::nullopt);
@@ -275,7 +288,12 @@ void ZorvanBilling::paymentQueueUpdatedTransactions(const std::vector<Transactio
 void ZorvanBilling::handlePurchased(const TransactionPtr& transaction) {
   if (!claim(transaction, false)) return;
   const auto record = records()->transaction(*transaction->transactionIdentifier);
-  switch (record.stage) {
+  if (!record) {
+    // Whether it was confirmed or reported already cannot be known now: it waits.
+    failedForNow(transaction, Error::make(23, "the purchase records cannot be read now"), false);
+    return;
+  }
+  switch (record->stage) {
     case PurchaseRecords::Stage::reported:
       // The game heard of it in an earlier run; only the store's finish was lost.
       logger_->verbose("purchase reported already: finished without a second confirmation");
@@ -284,7 +302,7 @@ void ZorvanBilling::handlePurchased(const TransactionPtr& transaction) {
       return;
     case PurchaseRecords::Stage::confirmed:
       // Confirmed, but the process ended before the game was told.
-      reportConfirmed(transaction, record.serviceTransactionId, false);
+      reportConfirmed(transaction, record->serviceTransactionId, false);
       return;
     case PurchaseRecords::Stage::unknown:
       confirm(transaction, false, false);
@@ -323,7 +341,19 @@ void ZorvanBilling::confirm(const TransactionPtr& transaction, bool restore, boo
     failedForNow(transaction, Error::make(23), false);
     return;
   }
-  auto request = confirmationRequest(transaction, restore, *token);
+  std::optional<Value> properties;
+  if (!restore) {
+    // The payment's own properties; the product's record when the payment has none (a purchase
+    // made before payments kept theirs, or one whose record could not be written).
+    auto kept = records()->paymentProperties(transaction->payment.identifier);
+    if (!kept) {
+      // Its server may be in there: it waits rather than go out with the product's record.
+      failedForNow(transaction, Error::make(23, "the purchase records cannot be read now"), false);
+      return;
+    }
+    properties = std::move(*kept);
+  }
+  auto request = confirmationRequest(transaction, restore, *token, std::move(properties));
   auto typed = std::dynamic_pointer_cast<ZorvanRequest>(request);
   request->execute([weakSelf = weak_from_this(), typed, transaction, restore, receiptRefreshed](
                        const std::shared_ptr<ZorvanModel>& model, const std::optional<Error>& error) {
@@ -336,16 +366,16 @@ void ZorvanBilling::confirm(const TransactionPtr& transaction, bool restore, boo
 }
 
 std::shared_ptr<ZorvanRequestProtocol> ZorvanBilling::confirmationRequest(const TransactionPtr& transaction,
-                                                                          bool restore, const std::string& token) {
+                                                                          bool restore, const std::string& token,
+                                                                          std::optional<Value> properties) {
   const std::string productId = transaction->payment.productIdentifier;
   if (restore) {
     auto account = auth_->getAccount();
     return apiBilling_->restorePurchase(token, account ? account->userGameId() : 0, bundleIdentifier(), productId);
   }
-  analytics_->trackEvent("sdk_purchase_start", Value{{"purchase_token", token}});
-  // The payment's own properties; the product's record when the payment has none (a purchase made
-  // before payments kept theirs, or one whose record could not be written).
-  auto properties = records()->paymentProperties(transaction->payment.identifier);
+  // The event keeps the token's head only: the whole receipt (megabytes) would go into every
+  // sender's offline buffer with it.
+  analytics_->trackEvent("sdk_purchase_start", Value{{"purchase_token", token.substr(0, kPurchaseStartTokenLength)}});
   if (!properties) properties = storageData_->loadDictionary(productId);
   if (!properties || !properties->is_object()) properties = Value::object();
   for (const char* key : kFixedConfirmationKeys) {
@@ -402,8 +432,12 @@ void ZorvanBilling::confirmed(const TransactionPtr& transaction, std::int64_t se
   const std::string& storeId = *transaction->transactionIdentifier;
   platform::passStep("billing.confirmed");
   // On disk before the game is told: a kill from here on never confirms or reports it again.
+  // Without the mark (a full disk) a restart would not know that the game was told, so the game is
+  // not told yet: the purchase waits unfinished and is confirmed again later, the service repeating
+  // its answer.
   if (!records()->recordConfirmed(storeId, serviceTransactionId)) {
-    logger_->verboseError("the confirmation cannot be recorded; a restart may report it again", std::nullopt);
+    failedForNow(transaction, Error::make(23, "the confirmation of the purchase cannot be kept on the device"), true);
+    return;
   }
   storageData_->saveNSInteger(serviceTransactionId, storeId);
   platform::passStep("billing.recorded");
@@ -420,9 +454,12 @@ void ZorvanBilling::reportConfirmed(const TransactionPtr& transaction, std::int6
     platform::store::storeExecutor().post([weakSelf, transaction, restore] {
       auto self = weakSelf.lock();
       if (!self) return;
+      // Without the "reported" mark the store transaction's finish stands in for it: a finished
+      // transaction never comes back. The queue tells the store only once the finish is on disk.
       if (!restore && transaction->transactionIdentifier &&
           !self->records()->recordReported(*transaction->transactionIdentifier, transaction->payment.identifier)) {
-        self->logger_->verboseError("the report of a purchase cannot be recorded", std::nullopt);
+        platform::logSink()->write(platform::LogLevel::error,
+                                   "Zorvan error: the report of a purchase cannot be recorded; its finish stands in for it");
       }
       platform::passStep("billing.reported");
       self->finish(transaction);

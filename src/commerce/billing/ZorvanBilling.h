@@ -105,8 +105,10 @@ class ZorvanBilling : public platform::store::TransactionObserver,
   // Marks the transaction as being handled; false when it is already (delivered again meanwhile).
   bool claim(const TransactionPtr& transaction, bool restore);
   void confirm(const TransactionPtr& transaction, bool restore, bool receiptRefreshed);
+  // `properties`: the payment's own, or none for the product's record.
   std::shared_ptr<ZorvanRequestProtocol> confirmationRequest(const TransactionPtr& transaction, bool restore,
-                                                             const std::string& receiptToken);
+                                                             const std::string& receiptToken,
+                                                             std::optional<Value> properties);
   void answered(const TransactionPtr& transaction, bool restore, bool receiptRefreshed,
                 const std::shared_ptr<ZorvanModel>& model, bool answerComplete, std::optional<Error> error);
   void confirmed(const TransactionPtr& transaction, std::int64_t serviceTransactionId);

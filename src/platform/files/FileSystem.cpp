@@ -1,5 +1,6 @@
 #include "platform/files/FileSystem.h"
 
+#include "platform/files/FileFaults.h"
 #include "platform/files/RegularFile.h"
 
 #include <dirent.h>
@@ -190,6 +191,10 @@ std::optional<std::string> readRegularFile(const std::string& path, std::size_t 
 }
 
 bool replaceFileAtomically(const std::string& path, const std::string& content, std::string* error) {
+  if (const int injected = injectedFileFault(FileOperation::write, path)) {
+    setError(error, "cannot write a temporary file beside " + path, injected);
+    return false;
+  }
   const std::string directory = parentOf(path);
   std::string temp;
   std::string problem;

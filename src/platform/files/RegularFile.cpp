@@ -1,5 +1,7 @@
 #include "platform/files/RegularFile.h"
 
+#include "platform/files/FileFaults.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,9 +26,10 @@ std::optional<RegularFile> RegularFile::open(const std::string& path, std::size_
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer, for good.
   int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   if (links == Links::refuse) flags |= O_NOFOLLOW;
-  const int fd = ::open(path.c_str(), flags);
+  const int injected = injectedFileFault(FileOperation::read, path);
+  const int fd = injected ? -1 : ::open(path.c_str(), flags);
   if (fd < 0) {
-    const int code = errno;
+    const int code = injected ? injected : errno;
     if (code == ENOENT) {
       fail(nullptr, errorNumber, {}, code);
     } else if (code == ELOOP && links == Links::refuse) {

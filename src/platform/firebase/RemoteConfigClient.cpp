@@ -156,7 +156,7 @@ HttpRequest RemoteConfigClient::fetchRequest(const RemoteConfigOptions& options,
   if (!options.appVersion.empty()) body["appVersion"] = options.appVersion;
   if (!options.languageCode.empty()) body["languageCode"] = options.languageCode;
   if (!options.platformVersion.empty()) body["platformVersion"] = options.platformVersion;
-  request.body = body.dump();
+  request.body = body.dump(-1, ' ', false, Value::error_handler_t::replace);
   request.acceptableContentTypes = {"application/json"};
   return request;
 }

@@ -61,7 +61,7 @@ class PushMessaging::Channel : public StreamWorker {
       request.method = "POST";
       request.url = senderUrl_ + "register";
       request.headers = {{"Content-Type", "application/json"}};
-      request.body = Value{{"installation", installationId_}}.dump();
+      request.body = Value{{"installation", installationId_}}.dump(-1, ' ', false, Value::error_handler_t::replace);
       request.acceptableContentTypes = {"application/json"};
       (http_ ? http_ : httpClient())->send(std::move(request), [reply](HttpResult result) {
         std::optional<std::string> token;

@@ -240,13 +240,20 @@ bool PaymentQueue::mayHandle(const Value& entry) const {
 bool PaymentQueue::edit(const std::function<bool(Value& entries)>& change) {
   std::vector<TransactionPtr> mine;
   const std::string me = owner();
+  std::set<std::string> finishing;
+  {
+    std::lock_guard lock(mutex_);
+    finishing = unwrittenFinishes_;
+  }
   std::string error;
   const auto outcome = file_.update(
       [&](Value& content) {
         auto it = content.find("transactions");
         if (it == content.end() || !it->is_array()) content["transactions"] = Value::array();
         Value& entries = content["transactions"];
-        bool changed = change(entries);
+        bool changed = false;
+        for (const auto& id : finishing) changed = markFinished(entries, id, nullptr) || changed;
+        changed = change(entries) || changed;
         if (changed) changed = pruneAcknowledged(entries) || changed;
         for (const auto& entry : entries) {
           if (!entry.is_object() || isFinishedEntry(entry) || textField(entry, "owner").value_or("") != me) continue;
@@ -258,8 +265,27 @@ bool PaymentQueue::edit(const std::function<bool(Value& entries)>& change) {
   if (!error.empty()) logError("the store's queue: " + error);
   if (outcome == LockedJsonFile::Outcome::lockHeld || outcome == LockedJsonFile::Outcome::failed) return false;
   std::lock_guard lock(mutex_);
+  for (const auto& id : finishing) unwrittenFinishes_.erase(id);
   queue_ = std::move(mine);
   return true;
+}
+
+bool PaymentQueue::markFinished(Value& entries, const std::string& id, std::optional<std::string>* tell) const {
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    if (entryId(*it) != id || !mayHandle(*it)) continue;
+    auto state = integerField(*it, "state");
+    if (state == static_cast<int>(TransactionState::purchasing) || isFinishedEntry(*it)) return false;
+    auto transactionId = textField(*it, "transaction_id");
+    if (state == static_cast<int>(TransactionState::purchased) && transactionId) {
+      // Kept, marked, until the store's server has heard of the finish.
+      (*it)["finished"] = true;
+      if (tell) *tell = transactionId;
+    } else {
+      entries.erase(it);
+    }
+    return true;
+  }
+  return false;
 }
 
 void PaymentQueue::remember(const TransactionPtr& transaction) {
@@ -273,12 +299,14 @@ void PaymentQueue::remember(const TransactionPtr& transaction) {
   queue_.push_back(transaction);
 }
 
-void PaymentQueue::writeReceipt(const std::optional<std::string>& receipt) {
-  if (!receipt) return;
+bool PaymentQueue::writeReceipt(const std::optional<std::string>& receipt) {
+  if (!receipt) return false;
   std::string error;
   if (!createPrivateDirectories(directory_) || !replaceFileAtomically(receiptPath_, *receipt, &error)) {
     logError("the receipt cannot be kept: " + error);
+    return false;
   }
+  return true;
 }
 
 PaymentQueue::Observers PaymentQueue::observers() const {
@@ -345,6 +373,12 @@ void PaymentQueue::sync(std::optional<Observers> to) {
   if (!edited) {
     // Without the file, what this process holds is all it can hand over; the next sync tries again.
     if (to) notify(deliverable(transactions()), *to);
+    bool waiting = false;
+    {
+      std::lock_guard lock(mutex_);
+      waiting = !unwrittenFinishes_.empty();
+    }
+    if (waiting) scheduleSync();
     return;
   }
   beginServerCall();
@@ -564,29 +598,17 @@ void PaymentQueue::finishTransaction(const TransactionPtr& transaction) {
   onStore([id = transaction->localIdentifier](PaymentQueue& queue) {
     queue.start();
     std::optional<std::string> tell;
-    const bool kept = queue.edit([&](Value& entries) {
-      for (auto it = entries.begin(); it != entries.end(); ++it) {
-        if (entryId(*it) != id || !queue.mayHandle(*it)) continue;
-        auto state = integerField(*it, "state");
-        if (state == static_cast<int>(TransactionState::purchasing) || isFinishedEntry(*it)) return false;
-        auto transactionId = textField(*it, "transaction_id");
-        if (state == static_cast<int>(TransactionState::purchased) && transactionId) {
-          // Kept, marked, until the store's server has heard of the finish.
-          (*it)["finished"] = true;
-          tell = transactionId;
-        } else {
-          entries.erase(it);
-        }
-        return true;
+    if (!queue.edit([&](Value& entries) { return queue.markFinished(entries, id, &tell); })) {
+      // Not on disk, so the store's server is not told: it keeps the purchase among the device's
+      // unfinished ones, as the file does. The finish goes with the next change of the file that
+      // can be written; settling with the server is tried again until then.
+      logError("a finish cannot be kept on the device yet: this process holds it in memory and writes it later");
+      {
+        std::lock_guard lock(queue.mutex_);
+        queue.unwrittenFinishes_.insert(id);
       }
-      return false;
-    });
-    if (!kept) {
-      // The file keeps the transaction; it comes back later and is finished again then.
-      std::lock_guard lock(queue.mutex_);
-      std::erase_if(queue.queue_, [&](const TransactionPtr& t) {
-        return t->localIdentifier == id && t->state != TransactionState::purchasing;
-      });
+      queue.scheduleSync();
+      tell.reset();
     }
     passStep("store.finish-saved");
     if (!tell) return;
@@ -672,8 +694,10 @@ void PaymentQueue::refreshReceipt(std::function<void(bool received)> done) {
                               auto self = weak.lock();
                               if (!self) return;
                               self->onStore([done, receipt](PaymentQueue& q) {
-                                q.writeReceipt(receipt);
-                                if (done) done(receipt.has_value());
+                                // A receipt that cannot be kept is no fresh receipt: the
+                                // confirmation would read the old one again.
+                                const bool kept = q.writeReceipt(receipt);
+                                if (done) done(kept);
                                 q.endServerCall();
                               });
                             });

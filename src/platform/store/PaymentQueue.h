@@ -113,7 +113,12 @@ class PaymentQueue : public std::enable_shared_from_this<PaymentQueue> {
                  std::optional<Observers> to);
   // Keeps this process's view of a transaction when the file could not be written.
   void remember(const TransactionPtr& transaction);
-  void writeReceipt(const std::optional<std::string>& receipt);
+  // Keeps the receipt; false when there is none or it could not be written.
+  bool writeReceipt(const std::optional<std::string>& receipt);
+  // Marks the entry of the transaction finished (a purchase stays, marked, until the store's server
+  // has heard of it; anything else goes); false when nothing changed. *tell (when given) is the
+  // purchase's transaction id, for the server, once this change is on disk.
+  bool markFinished(Value& entries, const std::string& id, std::optional<std::string>* tell) const;
   void notify(const std::vector<TransactionPtr>& transactions, const Observers& to);
   Observers observers() const;
   // This process's token in the entries it handles.
@@ -139,6 +144,7 @@ class PaymentQueue : public std::enable_shared_from_this<PaymentQueue> {
   bool started_ = false;
   bool syncScheduled_ = false;
   std::set<std::string> paying_;  // payments on their way to the server, by local identifier
+  std::set<std::string> unwrittenFinishes_;  // finishes the file could not take yet, by local identifier
   int callsInFlight_ = 0;
   std::condition_variable idle_;
 };

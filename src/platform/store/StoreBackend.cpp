@@ -4,6 +4,7 @@
 
 #include <zorvan/Value.h>
 
+#include "platform/log/LogSink.h"
 #include "platform/store/StoreJson.h"
 #include "platform/url/PercentEncoding.h"
 
@@ -27,6 +28,20 @@ bool isPlainDecimal(const std::string& price) {
     if (price[i] < '0' || price[i] > '9') return false;
   }
   return point == std::string::npos || price.find('.', point + 1) == std::string::npos;
+}
+
+// The request body's text; none when a text in it is not valid UTF-8 (the JSON library throws on
+// it, and a throw on the store's thread would leave the caller without an answer).
+std::optional<std::string> bodyText(const Value& body) {
+  try {
+    return body.dump();
+  } catch (const Value::exception&) {
+    return std::nullopt;
+  }
+}
+
+StoreError unwritableBody(const char* what) {
+  return unknownError(std::string("the ") + what + " cannot be sent: a text in it is not valid UTF-8");
 }
 
 std::optional<StoreError> errorOf(const Value& answer) {
@@ -107,7 +122,17 @@ void StoreBackend::get(const std::string& path, JsonDone done) {
 
 void StoreBackend::products(const std::vector<std::string>& identifiers,
                             std::function<void(std::optional<ProductsResponse>, std::optional<StoreError>)> done) {
-  post("products", Value{{"product_ids", identifiers}}.dump(), [done = std::move(done)](std::optional<std::string> body, std::optional<StoreError> error, long) {
+  for (const auto& id : identifiers) {
+    if (bodyText(Value(id))) continue;
+    // Refused, never replaced: a product the game did not name cannot be what it asked for.
+    const std::string why = "the product identifier " + Value(id).dump(-1, ' ', false, Value::error_handler_t::replace) +
+                            " is not valid UTF-8";
+    logSink()->write(LogLevel::error, "Zorvan error: the product request is refused: " + why);
+    return done(std::nullopt, unknownError(why));
+  }
+  auto text = bodyText(Value{{"product_ids", identifiers}});
+  if (!text) return done(std::nullopt, unwritableBody("product request"));
+  post("products", *text, [done = std::move(done)](std::optional<std::string> body, std::optional<StoreError> error, long) {
     if (error) return done(std::nullopt, error);
     auto answer = parseStoreJson(*body);
     const Value* list = arrayField(answer, "products");
@@ -143,7 +168,14 @@ void StoreBackend::pay(const std::string& bundleIdentifier, const Payment& payme
              {"product_id", payment.productIdentifier},
              {"quantity", payment.quantity},
              {"payment_id", payment.identifier}};
-  post("payments", body.dump(), [done = std::move(done)](std::optional<std::string> text, std::optional<StoreError> error,
+  auto bodyJson = bodyText(body);
+  if (!bodyJson) {
+    // Never sent, so nothing was charged.
+    PaymentOutcome outcome;
+    outcome.error = unwritableBody("payment");
+    return done(std::move(outcome));
+  }
+  post("payments", *bodyJson, [done = std::move(done)](std::optional<std::string> text, std::optional<StoreError> error,
                                                          long status) {
     PaymentOutcome outcome;
     if (error) {
@@ -179,8 +211,13 @@ void StoreBackend::pay(const std::string& bundleIdentifier, const Payment& payme
 
 void StoreBackend::sync(const std::string& bundleIdentifier, const std::vector<std::string>& finishedTransactions,
                         std::function<void(SyncOutcome)> done) {
-  Value body{{"bundle_id", bundleIdentifier}, {"finished_transaction_ids", finishedTransactions}};
-  post("transactions", body.dump(), [done = std::move(done)](std::optional<std::string> text,
+  auto body = bodyText(Value{{"bundle_id", bundleIdentifier}, {"finished_transaction_ids", finishedTransactions}});
+  if (!body) {
+    SyncOutcome outcome;
+    outcome.error = unwritableBody("request for the device's transactions");
+    return done(std::move(outcome));
+  }
+  post("transactions", *body, [done = std::move(done)](std::optional<std::string> text,
                                                              std::optional<StoreError> error, long) {
     SyncOutcome outcome;
     if (error) {
@@ -210,14 +247,21 @@ void StoreBackend::sync(const std::string& bundleIdentifier, const std::vector<s
 
 void StoreBackend::finish(const std::string& bundleIdentifier, const std::vector<std::string>& transactions,
                           std::function<void(bool)> done) {
-  Value body{{"bundle_id", bundleIdentifier}, {"transaction_ids", transactions}};
-  post("finish", body.dump(), [done = std::move(done)](std::optional<std::string>, std::optional<StoreError> error, long) {
+  auto body = bodyText(Value{{"bundle_id", bundleIdentifier}, {"transaction_ids", transactions}});
+  if (!body) return done(false);
+  post("finish", *body, [done = std::move(done)](std::optional<std::string>, std::optional<StoreError> error, long) {
     done(!error);
   });
 }
 
 void StoreBackend::restore(const std::string& bundleIdentifier, std::function<void(RestoreOutcome)> done) {
-  post("restore", Value{{"bundle_id", bundleIdentifier}}.dump(), [done = std::move(done)](std::optional<std::string> body, std::optional<StoreError> error, long) {
+  auto text = bodyText(Value{{"bundle_id", bundleIdentifier}});
+  if (!text) {
+    RestoreOutcome outcome;
+    outcome.error = unwritableBody("restore request");
+    return done(std::move(outcome));
+  }
+  post("restore", *text, [done = std::move(done)](std::optional<std::string> body, std::optional<StoreError> error, long) {
     RestoreOutcome outcome;
     if (error) {
       outcome.error = error;

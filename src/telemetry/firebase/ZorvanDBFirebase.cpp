@@ -19,7 +19,9 @@ std::string pathKey(const std::vector<std::string>& path) {
   return key;
 }
 
-std::string asText(const Value& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+std::string asText(const Value& value) {
+  return value.is_string() ? value.get<std::string>() : value.dump(-1, ' ', false, Value::error_handler_t::replace);
+}
 
 }  // namespace
 
