@@ -86,6 +86,38 @@ TEST_F(SinksOverTheWireTest, OneEventReachesEverySinkInTheFormItsApiExpects) {
   EXPECT_EQ(monitored["adjust_id"], adid);
 }
 
+TEST_F(SinksOverTheWireTest, FirebaseEventsCarryTheAppInstanceIdTheGamesOwnFirebaseSdkGives) {
+  const std::string given = "0123456789abcdef0123456789ABCDEF";
+  const struct {
+    const char* name;
+    std::optional<std::string> configured;
+    bool taken;
+  } cases[] = {
+      {"the game's id", given, true},
+      {"no id", std::nullopt, false},
+      {"not one: too short", given.substr(1), false},
+      {"not one: no hexadecimal", std::string(32, 'g'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.configured) {
+      config_->values[ZorvanAnalyticsFirebase::kAppInstanceIdKey] = *c.configured;
+    } else {
+      config_->values.erase(ZorvanAnalyticsFirebase::kAppInstanceIdKey);
+    }
+    start();
+    track("level-up");
+    ASSERT_TRUE(settle());
+    const auto& requests = emulator_.firebaseAnalytics().requests();
+    ASSERT_FALSE(requests.empty());
+    const std::string sent = requests.back()["app_instance_id"];
+    EXPECT_EQ(sent == given, c.taken);
+    EXPECT_EQ(sent.size(), 32u);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(SinksOverTheWireTest, EventsOutsideTheAdjustMapReachTheOtherSinksOnly) {
   start();
   track("sdk_online");

@@ -3,6 +3,7 @@
 
 #include <zorvan/ZorvanSDK.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "auth/service/ZorvanAuthorizeServiceProtocol.h"
@@ -235,6 +236,8 @@ TEST_F(ProviderSignInTest, EveryFailureEndsInOneCompletionAndLeavesThePreviousSe
        [](const Provider& p) { return p.refused; }},
       {"cancelled", [](auto&, auto& s) { s.setOutcome(emulator::SignInOutcome::cancel); },
        [](const Provider& p) { return p.cancelled; }},
+      {"cancelled in the dialog", [](auto&, auto& s) { s.setOutcome(emulator::SignInOutcome::closeDialog); },
+       [](const Provider& p) { return p.cancelled; }},
       {"provider error", [](auto&, auto& s) { s.setOutcome(emulator::SignInOutcome::error); },
        [](const Provider& p) { return p.failed; }},
       {"no token", [](auto&, auto& s) { s.setOutcome(emulator::SignInOutcome::noToken); },
@@ -403,14 +406,17 @@ TEST_F(ProviderSignInTest, ARedirectWithoutTheAttemptsStateIsIgnoredAndTheRealOn
   const struct {
     const char* name;
     const char* suffix;  // after the answer address
-    bool okTakesIt;      // OK sends its errors without the state
+    // Providers whose errors arrive without the state (OK), or without one tied to the attempt
+    // (Facebook): for them an error ends the attempt.
+    std::vector<ZorvanSNType> takenBy;
   } forged[] = {
       {"a token with another state",
-       "?code=forged&state=forged#access_token=forged-token&id_token=a.b.c&session_secret_key=k&state=forged", false},
-      {"an error with another state", "#error=access_denied&state=forged", false},
-      {"an error without a state", "?error=access_denied&error_reason=user_denied#_=_", true},
-      {"a token without a state", "#access_token=forged-token&session_secret_key=k&code=forged", false},
-      {"nothing", "", false},
+       "?code=forged&state=forged#access_token=forged-token&id_token=a.b.c&session_secret_key=k&state=forged", {}},
+      {"an error with another state", "#error=access_denied&state=forged", {ZorvanSNType::facebook}},
+      {"an error without a state", "?error=access_denied&error_reason=user_denied#_=_",
+       {ZorvanSNType::ok, ZorvanSNType::facebook}},
+      {"a token without a state", "#access_token=forged-token&session_secret_key=k&code=forged", {}},
+      {"nothing", "", {}},
   };
   for (const auto& p : providers()) {
     SCOPED_TRACE(p.name);
@@ -419,7 +425,7 @@ TEST_F(ProviderSignInTest, ARedirectWithoutTheAttemptsStateIsIgnoredAndTheRealOn
     auth()->auth(p.kind);
     const auto page = openedPage(0);
     for (const auto& f : forged) {
-      if (f.okTakesIt && p.kind == ZorvanSNType::ok) continue;
+      if (std::count(f.takenBy.begin(), f.takenBy.end(), p.kind) > 0) continue;
       SCOPED_TRACE(f.name);
       openInGame(answerAddress(p, page) + f.suffix);
     }
@@ -517,6 +523,81 @@ TEST_F(ProviderSignInTest, OkEndsItsAttemptOnceWhenThePlayerComesBackWithoutTheR
   drainMain();
   EXPECT_THAT(signInResults(), ElementsAre("game.zorvanOnAuthorizeWithResult error 10"));
   EXPECT_TRUE(exchanges().empty());
+}
+
+TEST_F(ProviderSignInTest, AFacebookErrorRedirectEndsTheAttemptOnceWhateverItsState) {
+  const auto& facebook = providers()[2];
+  const struct {
+    const char* name;
+    std::function<std::string(const std::string& state)> query;
+    const char* result;
+  } cases[] = {
+      {"the documented cancel, without a state",
+       [](auto&) { return "?error_reason=user_denied&error=access_denied&error_description=Permissions+error#_=_"; },
+       "error 10"},
+      {"the documented cancel with an error code",
+       [](auto&) { return "?error_code=200&error_reason=user_denied&error=access_denied#_=_"; }, "error 10"},
+      {"the dialog's cancel with the state",
+       [](auto& state) { return "?error_code=4201&error_message=User+canceled+the+Dialog+flow&state=" + state + "#_=_"; },
+       "error 10"},
+      {"the dialog's cancel with another state",
+       [](auto&) { return "?error_code=4201&error_message=User+canceled+the+Dialog+flow&state=forged#_=_"; },
+       "error 10"},
+      {"another error with another state", [](auto&) { return "?error=server_error&state=forged#_=_"; }, "error 1"},
+      {"an error code alone", [](auto&) { return "?error_code=1349187&error_message=Feature+Unavailable#_=_"; },
+       "error 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(facebook);
+    browser_->setFollows(false);
+    auth()->auth(facebook.kind);
+    const auto page = openedPage(0);
+    const auto state = platform::redirectParameters(page)["state"];
+    openInGame(answerAddress(facebook, page) + c.query(state));
+    ASSERT_TRUE(waitForGame("game.zorvanOnAuthorizeWithResult"));
+    // The page answers after all: the attempt has ended, and the game hears nothing more.
+    browser_->visit(page);
+    ASSERT_TRUE(runUntil([&] { return browser_->handedToGame().size() == 1; }, kAnswerBound));
+    runUntil([] { return false; }, std::chrono::milliseconds(100));
+    drainMain();
+    EXPECT_THAT(signInResults(), ElementsAre(std::string("game.zorvanOnAuthorizeWithResult ") + c.result));
+    EXPECT_TRUE(exchanges().empty());
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(ProviderSignInTest, ASignOutEndsTheOpenFacebookOrYandexAttemptOnceAsCancelled) {
+  const struct {
+    const char* name;
+    const Provider* provider;
+    const char* country;  // the geo-IP answer at start-up
+  } cases[] = {
+      {"Yandex", &providers()[1], "US"},
+      {"Facebook", &providers()[2], "US"},
+      // Facebook is off in this country, which became known after its page was opened.
+      {"Facebook, turned off meanwhile", &providers()[2], "RU"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto* p = c.provider;
+    emulator_->geoip().setCountry(c.country);
+    start(*p);
+    browser_->setFollows(false);
+    auth()->auth(p->kind);
+    const auto page = openedPage(0);
+    ZorvanSDK::logout();
+    ASSERT_TRUE(waitForGame("game.zorvanOnAuthorizeWithResult"));
+    browser_->visit(page);
+    ASSERT_TRUE(runUntil([&] { return browser_->handedToGame().size() == 1; }, kAnswerBound));
+    runUntil([] { return false; }, std::chrono::milliseconds(100));
+    drainMain();
+    EXPECT_THAT(signInResults(), ElementsAre("game.zorvanOnAuthorizeWithResult error 10"));
+    EXPECT_TRUE(exchanges().empty());
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(ProviderSignInTest, AValueWithAControlByteIsRefused) {

@@ -1,9 +1,11 @@
-// The emulator's Identity Toolkit, Secure Token and Realtime Database, held to the services' rules.
+// The emulator's Identity Toolkit, Secure Token, Installations and Realtime Database, held to the
+// services' rules.
 #include <gtest/gtest.h>
 
 #include <strings.h>
 
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -192,6 +194,72 @@ TEST_F(FirebaseServicesTest, AKeyRestrictedToABundleNeedsItsHeader) {
   }
   EXPECT_EQ(signUp({{"X-Ios-Bundle-Identifier", "com.example.game"}}).status, 200);
   EXPECT_EQ(refresh(earlier.body["refreshToken"], {{"X-Ios-Bundle-Identifier", "com.example.game"}}).status, 200);
+}
+
+TEST_F(FirebaseServicesTest, InstallationsRefuseWhatTheServiceRefusesInGooglesErrorShape) {
+  const auto& project = emulator_.firebaseProject();
+  const std::string installations = "/installations/v1/projects/" + project.projectNumber + "/installations";
+  const platform::HttpHeaders withKey = {{"Content-Type", "application/json"}, {"x-goog-api-key", project.apiKey}};
+  auto create = [&](const std::string& fid, platform::HttpHeaders headers, const std::string& appId) {
+    return send("POST", installations,
+                Json{{"fid", fid}, {"authVersion", "FIS_v2"}, {"appId", appId}, {"sdkVersion", "t"}}.dump(), headers);
+  };
+  auto generate = [&](const std::string& fid, const std::string& authorization) {
+    auto headers = withKey;
+    if (!authorization.empty()) headers.emplace_back("Authorization", authorization);
+    return send("POST", installations + "/" + fid + "/authTokens:generate",
+                Json{{"installation", {{"sdkVersion", "t"}, {"appId", project.appId}}}}.dump(), headers);
+  };
+  const std::string fid = "dIsVQ2QVRT-TW_kb2jt8Ke";
+  auto made = create(fid, withKey, project.appId);
+  ASSERT_EQ(made.status, 200);
+  EXPECT_EQ(made.body["fid"], fid);
+  EXPECT_EQ(made.body["name"], "projects/" + project.projectNumber + "/installations/" + fid);
+  EXPECT_EQ(made.body["authToken"]["expiresIn"], "604800s");
+  const std::string refreshToken = made.body.value("refreshToken", "");
+  ASSERT_FALSE(refreshToken.empty());
+  auto renewed = generate(fid, "FIS_v2 " + refreshToken);
+  ASSERT_EQ(renewed.status, 200);
+  EXPECT_TRUE(emulator_.installations().authorizes(fid, renewed.body.value("token", "")));
+  EXPECT_FALSE(emulator_.installations().authorizes("eIsVQ2QVRT-TW_kb2jt8Ke", renewed.body.value("token", "")));
+
+  const struct {
+    const char* name;
+    std::function<Answer()> call;
+    long status;
+    const char* statusText;
+  } refusals[] = {
+      {"no API key", [&] { return create(fid, {{"Content-Type", "application/json"}}, project.appId); }, 403,
+       "PERMISSION_DENIED"},
+      {"another API key",
+       [&] { return create(fid, {{"Content-Type", "application/json"}, {"x-goog-api-key", "AIzaWrong"}}, project.appId); },
+       400, "INVALID_ARGUMENT"},
+      {"a fid too short", [&] { return create("dIsVQ2QVRT-TW_kb2jt8K", withKey, project.appId); }, 400,
+       "INVALID_ARGUMENT"},
+      {"a fid whose first bits are not 0111", [&] { return create("AIsVQ2QVRT-TW_kb2jt8Ke", withKey, project.appId); },
+       400, "INVALID_ARGUMENT"},
+      {"a fid with another alphabet", [&] { return create("dIsVQ2QVRT+TW/kb2jt8Ke", withKey, project.appId); }, 400,
+       "INVALID_ARGUMENT"},
+      {"another app", [&] { return create(fid, withKey, "1:1:ios:ff"); }, 400, "INVALID_ARGUMENT"},
+      {"an unknown installation", [&] { return generate("eIsVQ2QVRT-TW_kb2jt8Ke", "FIS_v2 " + refreshToken); }, 404,
+       "NOT_FOUND"},
+      {"another refresh token", [&] { return generate(fid, "FIS_v2 fisr-forged"); }, 401, "UNAUTHENTICATED"},
+      {"the refresh token as a bearer", [&] { return generate(fid, "Bearer " + refreshToken); }, 401,
+       "UNAUTHENTICATED"},
+      {"no authorization", [&] { return generate(fid, ""); }, 401, "UNAUTHENTICATED"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.name);
+    auto refused = r.call();
+    EXPECT_EQ(refused.status, r.status);
+    EXPECT_EQ(refused.body["error"]["code"], r.status);
+    EXPECT_EQ(refused.body["error"]["status"], r.statusText);
+    EXPECT_TRUE(refused.body["error"]["message"].is_string());
+  }
+  // A deleted installation is unknown from then on, and its tokens stop working.
+  emulator_.installations().deleteInstallation(fid);
+  EXPECT_EQ(generate(fid, "FIS_v2 " + refreshToken).status, 404);
+  EXPECT_FALSE(emulator_.installations().authorizes(fid, renewed.body.value("token", "")));
 }
 
 TEST_F(FirebaseServicesTest, AStreamIsRedirectedToAnAbsoluteAddressThenHearsEachChangeAsTheServiceSendsIt) {

@@ -144,8 +144,11 @@ TEST_F(SignInPagesTest, FacebookAppendsAnEmptyFragmentToRedirectsThatCarryNone) 
     emulator::SignInOutcome outcome;
     const char* ending;  // what follows the redirect address
   } cases[] = {
+      // Facebook's documented cancel carries no state; the dialog's own does.
       {emulator::SignInOutcome::cancel,
-       "?error_reason=user_denied&error=access_denied&error_description=Permissions%20error&state=s-1#_=_"},
+       "?error_reason=user_denied&error=access_denied&error_description=Permissions%20error#_=_"},
+      {emulator::SignInOutcome::closeDialog,
+       "?error_code=4201&error_message=User%20canceled%20the%20Dialog%20flow&state=s-1#_=_"},
       {emulator::SignInOutcome::error, "?error=server_error&error_description=try%20later&state=s-1#_=_"},
   };
   for (const auto& c : cases) {

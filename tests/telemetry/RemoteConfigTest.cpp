@@ -3,6 +3,11 @@
 #include <zorvan/ZorvanSDK.h>
 
 #include "core/config/ZorvanConfigFirebaseProtocol.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/firebase/FirebaseInstallationsClient.h"
+#include "platform/json/BoundedJson.h"
+#include "platform/log/LogSink.h"
+#include "platform/secure/SecureStore.h"
 #include "telemetry/EngagementFixture.h"
 #include "telemetry/firebase/ZorvanConfigFirebase.h"
 
@@ -10,6 +15,7 @@ namespace zorvan::testing {
 namespace {
 
 constexpr const char* kFetchPath = "/remoteconfig/v1/projects/123456789012/namespaces/firebase:fetch";
+constexpr const char* kInstallationsPath = "/installations/v1/projects/123456789012/installations";
 
 class RemoteConfigTest : public EngagementFixture {
  protected:
@@ -63,6 +69,101 @@ TEST_F(RemoteConfigTest, RemoteValuesComeFirstInEveryLookupOnceFetched) {
   EXPECT_EQ(body["appId"], emulator_->firebaseProject().appId);
   EXPECT_EQ(body["appInstanceId"].get<std::string>().size(), 22u);
   EXPECT_EQ(request.header("X-Goog-Api-Key"), emulator_->firebaseProject().apiKey);
+}
+
+TEST_F(RemoteConfigTest, APercentageConditionReachesTheInstallationRegisteredWithFirebase) {
+  emulator_->remoteConfig().setPercentValue("ZorvanAbTitle", "rolled out", 100);
+  launchGame();
+  ASSERT_TRUE(initializeAndWait());
+  EXPECT_EQ(ZorvanSDK::ABTestGetString("ZorvanAbTitle", "default"), "rolled out");
+
+  // The fetch names the installation the service registered, with its token.
+  ASSERT_EQ(emulator_->installations().registrations(), 1);
+  const auto fetch = fetches().at(0);
+  const std::string fid = fetch.json().value()["appInstanceId"];
+  const auto token = fetch.header("X-Goog-Firebase-Installations-Auth");
+  ASSERT_TRUE(token);
+  EXPECT_TRUE(emulator_->installations().authorizes(fid, *token));
+  // Its secrets are in the secure store only: never in the user defaults nor in a log line.
+  const auto kept = platform::parseJson(
+      platform::standardSecureStore()->read(platform::FirebaseInstallationsClient::kEntry).value_or(""));
+  ASSERT_TRUE(kept && kept->is_object());
+  EXPECT_EQ((*kept)["fid"], fid);
+  const std::string refreshToken = (*kept)["refreshToken"];
+  for (const auto& key : platform::standardUserDefaults()->keys("")) {
+    const auto value = platform::standardUserDefaults()->object(key).value_or(Value()).dump();
+    EXPECT_EQ(value.find(refreshToken), std::string::npos) << key;
+    EXPECT_EQ(value.find(*token), std::string::npos) << key;
+  }
+  platform::logSink()->write(platform::LogLevel::error, "echoed " + refreshToken + " and " + *token);
+  EXPECT_EQ(logCount(refreshToken), 0);
+  EXPECT_EQ(logCount(*token), 0);
+}
+
+TEST_F(RemoteConfigTest, TheInstallationIsKeptRefreshedAndRegisteredAnewWhenTheServiceForgetsIt) {
+  emulator_->remoteConfig().setPercentValue("ZorvanAbTitle", "rolled out", 100);
+  launchGame();
+  ASSERT_EQ(fetchOnce(), 1);
+  const auto fidOf = [](const emulator::Request& fetch) { return fetch.json().value()["appInstanceId"].get<std::string>(); };
+  const std::string fid = fidOf(fetches().at(0));
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    int registrations, generations;
+    bool sameFid;
+  } steps[] = {
+      // A new process finds the installation and its live token.
+      {"relaunched", [&] { relaunchGame(); }, 1, 0, true},
+      // Under an hour of the week's token left: a new one, through the refresh token.
+      {"token about to expire",
+       [&] {
+         emulator_->installations().expireAuthTokens();
+         advance(std::chrono::hours(24 * 7 - 1));
+       },
+       1, 1, true},
+      // The service no longer knows it: the installation is registered anew.
+      {"installation deleted",
+       [&] {
+         emulator_->installations().deleteInstallation(fid);
+         advance(std::chrono::hours(24 * 7));
+       },
+       2, 1, true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    advance(platform::seconds(ZorvanConfigFirebase::kMinimumFetchIntervalSeconds));
+    ASSERT_EQ(fetchOnce(), 1);
+    EXPECT_EQ(emulator_->installations().registrations(), step.registrations);
+    EXPECT_EQ(emulator_->installations().generations(), step.generations);
+    EXPECT_EQ(fidOf(fetches().back()) == fid, step.sameFid);
+    EXPECT_EQ(remote()->getString("ZorvanAbTitle"), "rolled out");
+  }
+  EXPECT_TRUE(fetches().back().json().value()["appInstanceId"].is_string());
+}
+
+TEST_F(RemoteConfigTest, AFetchWithoutAnInstallationFailsAndKeepsTheValues) {
+  launchGame();
+  ASSERT_EQ(fetchOnce(), 1);
+  ASSERT_EQ(remote()->getString("ZorvanAbTitle"), "remote");
+  emulator_->remoteConfig().setValue("ZorvanAbTitle", "unseen");
+  emulator_->setFault(kInstallationsPath, emulator::Fault::answer(503, R"({"error":{"code":503,"message":"busy"}})"));
+  relaunchGame();
+  advance(platform::seconds(ZorvanConfigFirebase::kMinimumFetchIntervalSeconds));
+  // The kept installation serves: the service's trouble does not reach the fetch.
+  EXPECT_EQ(fetchOnce(), 1);
+  EXPECT_EQ(remote()->getString("ZorvanAbTitle"), "unseen");
+
+  platform::standardSecureStore()->remove(platform::FirebaseInstallationsClient::kEntry);
+  platform::standardSecureStore()->synchronize();
+  relaunchGame();
+  emulator_->remoteConfig().setValue("ZorvanAbTitle", "unseen again");
+  advance(platform::seconds(ZorvanConfigFirebase::kMinimumFetchIntervalSeconds));
+  const auto before = fetches().size();
+  EXPECT_EQ(fetchOnce(), 1);
+  EXPECT_TRUE(eventually([&] { return logCount("Error remote config") == 1; }));
+  EXPECT_EQ(fetches().size(), before);
+  EXPECT_EQ(remote()->getString("ZorvanAbTitle"), "unseen");
 }
 
 TEST_F(RemoteConfigTest, AnEmptyRemoteTextCountsAsAbsent) {

@@ -49,14 +49,16 @@ void ZorvanFacebook::authorize(bool isBinding, Result result) {
   }
   client_->logIn(kPermissions, [weakSelf = weak_from_this(), result](const platform::FacebookLoginClient::LoginResult& login) {
     using Kind = platform::FacebookLoginClient::LoginResult::Kind;
-    auto self = weakSelf.lock();
-    if (!self || !result) return;
+    if (!result) return;
     switch (login.kind) {
       case Kind::success:
-        if (login.accessToken) {
+        if (!login.accessToken) {
+          result(std::nullopt, Error::make(12));
+        } else if (auto self = weakSelf.lock()) {
           self->requestGetToken(*login.accessToken, result);
         } else {
-          result(std::nullopt, Error::make(12));
+          // The adapter is gone with the library: the attempt still ends once.
+          result(std::nullopt, Error::make(10));
         }
         return;
       case Kind::failure:
@@ -81,7 +83,12 @@ void ZorvanFacebook::requestGetToken(const std::string& token, Result result) {
 }
 
 void ZorvanFacebook::logout() {
-  if (isEnabled()) client_->logOut();
+  if (isEnabled()) {
+    client_->logOut();
+  } else {
+    // The country may have turned Facebook off after its page was opened: that attempt still ends.
+    client_->cancelLogIn();
+  }
 }
 
 void ZorvanFacebook::openURL(const platform::Url& url) { client_->handleOpenUrl(url.absoluteString()); }

@@ -61,6 +61,11 @@ void ZorvanYandex::onLoginResult(const platform::YandexIdClient::LoginResult& lo
     requestSocialToken(*apiAuth_, "yandex", *login.token, clientId, binding, std::move(result));
     return;
   }
+  if (login.error && platform::YandexIdClient::isCancelled(*login.error)) {
+    // A sign-out or the library's shutdown ended the attempt, not Yandex.
+    if (result) result(std::nullopt, Error::make(10));
+    return;
+  }
   if (login.error && login.error->domain == platform::YandexIdClient::kErrorDomain) {
     auto error = Error::make(3, socialError(*login.error).localizedDescription());
     logger_->verboseError("yandex error: ", error);

@@ -28,6 +28,7 @@ constexpr Field kFields[] = {
     {"documents", &ServiceAddresses::documents},
     {"firebaseAnalytics", &ServiceAddresses::firebaseAnalytics},
     {"firebaseRemoteConfig", &ServiceAddresses::firebaseRemoteConfig},
+    {"firebaseInstallations", &ServiceAddresses::firebaseInstallations},
     {"firebaseAuth", &ServiceAddresses::firebaseAuth},
     {"firebaseSecureToken", &ServiceAddresses::firebaseSecureToken},
     {"adjust", &ServiceAddresses::adjust},
@@ -112,6 +113,7 @@ ServiceAddresses ServiceAddresses::defaults() {
   a.documents = "https://tarvo.games/docs/mobile";
   a.firebaseAnalytics = "https://www.google-analytics.com/";
   a.firebaseRemoteConfig = "https://firebaseremoteconfig.googleapis.com/";
+  a.firebaseInstallations = "https://firebaseinstallations.googleapis.com/";
   a.firebaseAuth = "https://identitytoolkit.googleapis.com/";
   a.firebaseSecureToken = "https://securetoken.googleapis.com/";
   a.adjust = "https://s2s.adjust.com/";

@@ -31,6 +31,7 @@ struct ServiceAddresses {
   // named by the application's GoogleService-Info.plist.
   std::string firebaseAnalytics;    // Measurement Protocol: "mp/collect" is appended
   std::string firebaseRemoteConfig; // Remote Config: "v1/projects/<project>/namespaces/firebase:fetch"
+  std::string firebaseInstallations; // Installations: "v1/projects/<project>/installations"
   std::string firebaseAuth;         // Identity Toolkit: "v1/accounts:signUp"
   std::string firebaseSecureToken;  // Secure Token: "v1/token"
   std::string adjust;               // Adjust server-to-server events and sessions: "event", "session"

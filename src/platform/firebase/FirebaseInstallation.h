@@ -8,7 +8,8 @@
 namespace zorvan::platform {
 
 // The installation's Firebase identifier (22 URL-safe characters): made once, then kept in the
-// user defaults, so it names this installation to Remote Config and the push sender.
+// user defaults. It names this installation to the push sender, and is the fid proposed when the
+// installation registers with Firebase Installations.
 std::string firebaseInstallationId(UserDefaults& defaults);
 
 }  // namespace zorvan::platform

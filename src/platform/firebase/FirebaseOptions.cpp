@@ -51,6 +51,14 @@ std::optional<FirebaseOptions> firebaseOptionsFromDictionary(const Value& dictio
   return options;
 }
 
+std::optional<std::string> projectNumberOfAppId(const std::string& appId) {
+  auto first = appId.find(':');
+  if (first == std::string::npos) return std::nullopt;
+  auto second = appId.find(':', first + 1);
+  if (second == std::string::npos || second == first + 1) return std::nullopt;
+  return appId.substr(first + 1, second - first - 1);
+}
+
 std::optional<FirebaseOptions> readFirebaseOptions(const std::string& path, std::string* error) {
   std::string problem;
   auto plist = readPropertyListFile(path, &problem);

@@ -26,6 +26,8 @@ struct FirebaseOptions {
 // Reads the options from a property list's dictionary. The four identity keys are required as
 // non-empty texts; the others, when present, must be texts. None (and *error, when given) otherwise.
 std::optional<FirebaseOptions> firebaseOptionsFromDictionary(const Value& dictionary, std::string* error = nullptr);
+// The project number an app id "1:<number>:<platform>:<hex>" carries, or none.
+std::optional<std::string> projectNumberOfAppId(const std::string& appId);
 // The same from a property-list file (XML or binary).
 std::optional<FirebaseOptions> readFirebaseOptions(const std::string& path, std::string* error = nullptr);
 

@@ -2,7 +2,8 @@
 
 #include <cctype>
 
-#include "platform/firebase/FirebaseInstallation.h"
+#include "platform/firebase/FirebaseOptions.h"
+#include "platform/firebase/GoogleErrorMessage.h"
 #include "platform/json/BoundedJson.h"
 #include "platform/url/PercentEncoding.h"
 
@@ -18,15 +19,6 @@ Error fetchError(std::int64_t code, const std::string& description) {
   return Error(RemoteConfigClient::kErrorDomain, code, Value{{kLocalizedDescriptionKey, description}});
 }
 
-// The project number of an app id "1:<number>:<platform>:<hex>", or none.
-std::optional<std::string> projectNumber(const std::string& appId) {
-  auto first = appId.find(':');
-  if (first == std::string::npos) return std::nullopt;
-  auto second = appId.find(':', first + 1);
-  if (second == std::string::npos || second == first + 1) return std::nullopt;
-  return appId.substr(first + 1, second - first - 1);
-}
-
 std::optional<std::string> header(const HttpHeaders& headers, const std::string& name) {
   for (const auto& [key, value] : headers) {
     if (key.size() != name.size()) continue;
@@ -35,19 +27,6 @@ std::optional<std::string> header(const HttpHeaders& headers, const std::string&
     if (same) return value;
   }
   return std::nullopt;
-}
-
-// The "message" of the service's error shape, or the status.
-std::string serviceErrorText(const HttpResponse& response) {
-  auto body = parseJson(response.body);
-  if (body && body->is_object()) {
-    auto error = body->find("error");
-    if (error != body->end() && error->is_object()) {
-      auto message = error->find("message");
-      if (message != error->end() && message->is_string()) return message->get<std::string>();
-    }
-  }
-  return "HTTP status " + std::to_string(response.status);
 }
 
 }  // namespace
@@ -73,11 +52,11 @@ struct RemoteConfigClient::Answer {
       return answer;
     }
     if (response.status == 429) {
-      answer.error = fetchError(kErrorThrottled, serviceErrorText(response));
+      answer.error = fetchError(kErrorThrottled, googleErrorMessage(response));
       return answer;
     }
     if (response.status != 200) {
-      answer.error = fetchError(kErrorInternal, serviceErrorText(response));
+      answer.error = fetchError(kErrorInternal, googleErrorMessage(response));
       return answer;
     }
     auto body = parseJson(response.body, nullptr, kMaxAnswerBytes);
@@ -118,8 +97,13 @@ struct RemoteConfigClient::Answer {
 };
 
 RemoteConfigClient::RemoteConfigClient(std::optional<RemoteConfigOptions> options,
-                                       std::shared_ptr<UserDefaults> defaults, std::shared_ptr<HttpClient> http)
-    : options_(std::move(options)), defaults_(std::move(defaults)), http_(std::move(http)) {
+                                       std::shared_ptr<UserDefaults> defaults,
+                                       std::shared_ptr<FirebaseInstallationsClient> installations,
+                                       std::shared_ptr<HttpClient> http)
+    : options_(std::move(options)),
+      defaults_(std::move(defaults)),
+      installations_(std::move(installations)),
+      http_(std::move(http)) {
   auto values = std::make_shared<Values>();
   if (auto stored = defaults_->object(kStorageKey); stored && stored->is_object()) {
     if (auto active = stored->find("active"); active != stored->end() && active->is_object()) {
@@ -139,17 +123,20 @@ void RemoteConfigClient::setMinimumFetchInterval(Duration interval) {
   minimumFetchInterval_ = interval;
 }
 
-HttpRequest RemoteConfigClient::fetchRequest(const RemoteConfigOptions& options, const std::string& etag) {
+HttpRequest RemoteConfigClient::fetchRequest(const RemoteConfigOptions& options,
+                                             const FirebaseInstallationAuth& installation, const std::string& etag) {
   HttpRequest request;
   request.method = "POST";
-  const std::string project = projectNumber(options.appId).value_or(options.projectId);
+  const std::string project = projectNumberOfAppId(options.appId).value_or(options.projectId);
   request.url = options.baseUrl + "v1/projects/" + percentEncode(project) + "/namespaces/firebase:fetch";
   request.headers = {{"Content-Type", "application/json"},
                      {"Accept", "application/json"},
                      {"X-Goog-Api-Key", options.apiKey},
+                     {"X-Goog-Firebase-Installations-Auth", installation.authToken},
                      {"If-None-Match", etag.empty() ? "*" : etag}};
   if (!options.bundleId.empty()) request.headers.emplace_back("X-Ios-Bundle-Identifier", options.bundleId);
-  Value body{{"appInstanceId", firebaseInstallationId(*defaults_)},
+  Value body{{"appInstanceId", installation.fid},
+             {"appInstanceIdToken", installation.authToken},
              {"appId", options.appId},
              {"sdkVersion", "zorvan"}};
   if (!options.bundleId.empty()) body["packageName"] = options.bundleId;
@@ -162,7 +149,7 @@ HttpRequest RemoteConfigClient::fetchRequest(const RemoteConfigOptions& options,
 }
 
 void RemoteConfigClient::fetchAndActivate(FetchCompletion completion) {
-  if (!options_) {
+  if (!options_ || !installations_) {
     if (completion) completion(RemoteConfigFetchStatus::error, fetchError(kErrorInternal, "the Firebase app is not configured"));
     return;
   }
@@ -179,8 +166,25 @@ void RemoteConfigClient::fetchAndActivate(FetchCompletion completion) {
     }
     etag = etag_;
   }
+  installations_->installation([weakSelf = weak_from_this(), etag, completion](
+                                    const std::optional<FirebaseInstallationAuth>& installation,
+                                    const std::optional<Error>& error) {
+    auto self = weakSelf.lock();
+    if (!self || !installation) {
+      if (completion) {
+        completion(RemoteConfigFetchStatus::error,
+                   self ? error : fetchError(kErrorInternal, "the client is gone"));
+      }
+      return;
+    }
+    self->send(*installation, etag, completion);
+  });
+}
+
+void RemoteConfigClient::send(const FirebaseInstallationAuth& installation, const std::string& etag,
+                              FetchCompletion completion) {
   auto http = http_ ? http_ : httpClient();
-  http->send(fetchRequest(*options_, etag), [weakSelf = weak_from_this(), completion](HttpResult result) {
+  http->send(fetchRequest(*options_, installation, etag), [weakSelf = weak_from_this(), completion](HttpResult result) {
     auto self = weakSelf.lock();
     if (!self) {
       if (completion) completion(RemoteConfigFetchStatus::error, fetchError(kErrorInternal, "the client is gone"));

@@ -12,6 +12,7 @@
 #include <zorvan/Error.h>
 
 #include "platform/defaults/UserDefaults.h"
+#include "platform/firebase/FirebaseInstallationsClient.h"
 #include "platform/http/HttpClient.h"
 #include "platform/runtime/Clock.h"
 
@@ -32,7 +33,9 @@ struct RemoteConfigOptions {
 enum class RemoteConfigFetchStatus { successFetchedFromRemote = 0, successUsingPreFetchedData = 1, error = 2 };
 
 // The Remote Config client: fetches the app's template over HTTP and keeps the activated values,
-// also in the user defaults, so the next launch starts from them. A fetch within the minimum
+// also in the user defaults, so the next launch starts from them. Each fetch names the registered
+// Firebase installation (its fid and auth token), without which the service evaluates percentage
+// and random conditions as their defaults; a fetch fails when no installation can be had. A fetch within the minimum
 // interval of the last successful one answers from what was fetched then. Any thread; completions
 // run on the HTTP client's thread (or the caller's, when no request is needed).
 class RemoteConfigClient : public std::enable_shared_from_this<RemoteConfigClient> {
@@ -46,8 +49,9 @@ class RemoteConfigClient : public std::enable_shared_from_this<RemoteConfigClien
   // The user-defaults key of the kept state.
   static constexpr const char* kStorageKey = "firebase_remote_config";
 
-  // Reads the values activated by an earlier launch. No options: fetches fail.
+  // Reads the values activated by an earlier launch. No options or installations: fetches fail.
   RemoteConfigClient(std::optional<RemoteConfigOptions> options, std::shared_ptr<UserDefaults> defaults,
+                     std::shared_ptr<FirebaseInstallationsClient> installations,
                      std::shared_ptr<HttpClient> http = nullptr);
 
   void setMinimumFetchInterval(Duration interval);
@@ -64,14 +68,17 @@ class RemoteConfigClient : public std::enable_shared_from_this<RemoteConfigClien
   using Values = std::unordered_map<std::string, std::string>;
   struct Answer;
 
+  void send(const FirebaseInstallationAuth& installation, const std::string& etag, FetchCompletion completion);
   void finishFetch(const HttpResult& result, const FetchCompletion& completion);
   // Under mutex_.
   bool activateLocked();
   void persistLocked() const;
-  HttpRequest fetchRequest(const RemoteConfigOptions& options, const std::string& etag);
+  static HttpRequest fetchRequest(const RemoteConfigOptions& options, const FirebaseInstallationAuth& installation,
+                                  const std::string& etag);
 
   const std::optional<RemoteConfigOptions> options_;
   const std::shared_ptr<UserDefaults> defaults_;
+  const std::shared_ptr<FirebaseInstallationsClient> installations_;
   const std::shared_ptr<HttpClient> http_;
 
   mutable std::mutex mutex_;

@@ -25,13 +25,16 @@ BrowserAuthorization::BrowserAuthorization(std::string errorDomain) : BrowserAut
 BrowserAuthorization::BrowserAuthorization(std::string errorDomain, Options options)
     : errorDomain_(std::move(errorDomain)), options_(options) {}
 
-BrowserAuthorization::~BrowserAuthorization() = default;
+// The client that owned the attempt is going away: the caller still hears how it ended.
+BrowserAuthorization::~BrowserAuthorization() { end(kCancelled, "cancelled: the sign-in client was shut down"); }
 
-void BrowserAuthorization::replace() {
-  if (auto replaced = take(); replaced && replaced->completion) {
-    replaced->completion(std::nullopt, OAuthError{errorDomain_, kReplaced, "cancelled: a new sign-in replaced it"});
+void BrowserAuthorization::end(std::int64_t code, const char* description) {
+  if (auto ended = take(); ended && ended->completion) {
+    ended->completion(std::nullopt, OAuthError{errorDomain_, code, description});
   }
 }
+
+void BrowserAuthorization::replace() { end(kReplaced, "cancelled: a new sign-in replaced it"); }
 
 void BrowserAuthorization::endOpenAttempt() {
   std::shared_ptr<BrowserAuthorization> previous;
@@ -88,8 +91,12 @@ bool BrowserAuthorization::handleRedirect(const std::string& url) {
   }
   auto parameters = redirectParameters(url, options_.parameters);
   const auto state = parameters.find("state");
-  const bool ours = state != parameters.end() ? state->second == expectedState
-                                              : options_.errorWithoutState && parameters.count("error") > 0;
+  bool ours = state != parameters.end() && state->second == expectedState;
+  if (!ours && isErrorAnswer(parameters)) {
+    using ErrorState = Options::ErrorState;
+    ours = options_.errorState == ErrorState::anything ||
+           (options_.errorState == ErrorState::mayBeMissing && state == parameters.end());
+  }
   if (!ours) {
     // Neither the URL nor its values go into the line: a forged one may carry anything.
     logSink()->write(LogLevel::error,
@@ -102,7 +109,14 @@ bool BrowserAuthorization::handleRedirect(const std::string& url) {
   return true;
 }
 
-void BrowserAuthorization::cancel() { take(); }
+bool BrowserAuthorization::isErrorAnswer(const Parameters& parameters) const {
+  for (const auto& name : options_.errorNames) {
+    if (parameters.count(name) > 0) return true;
+  }
+  return false;
+}
+
+void BrowserAuthorization::cancel() { end(kCancelled, "cancelled: the sign-in was ended"); }
 
 bool BrowserAuthorization::isPending() const {
   std::lock_guard lock(mutex_);

@@ -4,6 +4,37 @@
 #include "platform/signin/RedirectParameters.h"
 
 namespace zorvan::platform {
+namespace {
+
+std::optional<std::string> valueOf(const BrowserAuthorization::Parameters& parameters, const char* name) {
+  auto it = parameters.find(name);
+  return it == parameters.end() ? std::nullopt : std::optional(it->second);
+}
+
+// The player's refusal or closing of the dialog is a cancellation; anything else, a failure.
+FacebookLoginClient::LoginResult errorAnswer(const BrowserAuthorization::Parameters& parameters) {
+  FacebookLoginClient::LoginResult result;
+  if (valueOf(parameters, "error_reason") == "user_denied" || valueOf(parameters, "error_code") == "4201") {
+    result.kind = FacebookLoginClient::LoginResult::Kind::cancelled;
+    return result;
+  }
+  auto description = valueOf(parameters, "error_description");
+  if (!description) description = valueOf(parameters, "error_message");
+  if (!description) description = valueOf(parameters, "error");
+  if (!description) description = "error " + valueOf(parameters, "error_code").value_or("");
+  result.error = OAuthError{FacebookLoginClient::kErrorDomain, 1, description};
+  return result;
+}
+
+}  // namespace
+
+FacebookLoginClient::FacebookLoginClient()
+    : browser_(std::make_shared<BrowserAuthorization>(
+          kErrorDomain, BrowserAuthorization::Options{RedirectPart::queryAndFragment,
+                                                      BrowserAuthorization::Options::ErrorState::anything,
+                                                      // The documented "error" form, and the
+                                                      // dialog's own "error_code", "error_message".
+                                                      {"error", "error_code", "error_message"}})) {}
 
 bool FacebookLoginClient::didFinishLaunching(const std::string& appId, const std::string& dialogAddress,
                                              const std::string& redirectUri) {
@@ -39,16 +70,13 @@ void FacebookLoginClient::logIn(const std::vector<std::string>& permissions, Com
   browser_->start(redirect, page, state, [this, completion](const auto& parameters, const auto& error) {
     LoginResult result;
     if (error) {
-      result.error = error;
-    } else if (auto reason = parameters->find("error"); reason != parameters->end()) {
-      auto why = parameters->find("error_reason");
-      if (why != parameters->end() && why->second == "user_denied") {
+      if (error->code == BrowserAuthorization::kCancelled) {
         result.kind = LoginResult::Kind::cancelled;
       } else {
-        auto description = parameters->find("error_description");
-        result.error = OAuthError{kErrorDomain, 1,
-                                  description != parameters->end() ? description->second : reason->second};
+        result.error = error;
       }
+    } else if (browser_->isErrorAnswer(*parameters)) {
+      result = errorAnswer(*parameters);
     } else {
       result.kind = LoginResult::Kind::success;
       if (auto token = parameters->find("access_token"); token != parameters->end() && !token->second.empty()) {
@@ -61,8 +89,10 @@ void FacebookLoginClient::logIn(const std::vector<std::string>& permissions, Com
   });
 }
 
+void FacebookLoginClient::cancelLogIn() { browser_->cancel(); }
+
 void FacebookLoginClient::logOut() {
-  browser_->cancel();
+  cancelLogIn();
   std::lock_guard lock(mutex_);
   currentAccessToken_.reset();
 }

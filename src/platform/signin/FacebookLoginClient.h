@@ -12,9 +12,14 @@
 namespace zorvan::platform {
 
 // The Facebook Login client: the login dialog in the browser with a permission list, the access
-// token from the redirect's fragment. It keeps the current access token until log-out.
+// token from the redirect's fragment. It keeps the current access token until log-out. Facebook's
+// error redirects carry no state (the documented refusal) or are not tied to it (the dialog's own
+// cancel): any of them ends the pending attempt, the player's refusal or cancel as a cancellation.
+// Logging out ends the pending attempt as a cancellation.
 class FacebookLoginClient {
  public:
+  FacebookLoginClient();
+
   static constexpr const char* kErrorDomain = "com.facebook.sdk.login";
 
   struct LoginResult {
@@ -30,6 +35,8 @@ class FacebookLoginClient {
   bool canLogIn(const std::vector<std::string>& permissions) const;
   void logIn(const std::vector<std::string>& permissions, Completion completion);
   void logOut();
+  // Ends the pending attempt, when there is one, as a cancellation.
+  void cancelLogIn();
   bool handleOpenUrl(const std::string& url);
   std::optional<std::string> currentAccessToken() const;
 
@@ -39,7 +46,8 @@ class FacebookLoginClient {
   std::string dialogAddress_;
   std::string redirectUri_;
   std::optional<std::string> currentAccessToken_;
-  std::shared_ptr<BrowserAuthorization> browser_ = std::make_shared<BrowserAuthorization>(kErrorDomain);
+  // Last: an attempt it ends as it goes reaches the members above.
+  const std::shared_ptr<BrowserAuthorization> browser_;
 };
 
 }  // namespace zorvan::platform

@@ -24,7 +24,8 @@ OKConnection::OKConnection(OKSDKInitSettings settings, std::string authorizeAddr
       oauthRedirectUri_(oauthRedirectScheme_ + "://authorize"),
       // OK's own parser reads the fragment, and sends an error back without the state.
       browser_(std::make_shared<BrowserAuthorization>(
-          kSdkDomain, BrowserAuthorization::Options{RedirectPart::fragmentElseQuery, true})) {}
+          kSdkDomain, BrowserAuthorization::Options{RedirectPart::fragmentElseQuery,
+                                                    BrowserAuthorization::Options::ErrorState::mayBeMissing})) {}
 
 std::string OKConnection::authorizationQuery(const std::string& clientId, const std::string& redirectUri,
                                              const std::vector<std::string>& scope, const std::string& state) {

@@ -11,7 +11,8 @@
 namespace zorvan::platform {
 
 // The Yandex ID sign-in client: OAuth authorisation in the browser with the token returned in
-// the redirect's fragment. Login results go to the registered observer.
+// the redirect's fragment. Login results go to the registered observer; logging out ends the pending
+// attempt with a cancellation.
 class YandexIdClient {
  public:
   static constexpr const char* kErrorDomain = "YandexLoginSDKError";
@@ -32,6 +33,10 @@ class YandexIdClient {
   // A failure only for this client's own redirect; other URLs are not its business.
   std::optional<OAuthError> handleOpenUrl(const std::string& url);
   bool isActivated() const;
+  // Whether the failure is the attempt's end by logout() or the client's going away.
+  static bool isCancelled(const OAuthError& error) {
+    return error.domain == kErrorDomain && error.code == BrowserAuthorization::kCancelled;
+  }
 
  private:
   void deliver(const LoginResult& result);
@@ -42,6 +47,7 @@ class YandexIdClient {
   std::string redirectUri_;
   Observer observer_;
   std::optional<std::string> token_;
+  // Last: an attempt it ends as it goes reaches the members above.
   std::shared_ptr<BrowserAuthorization> browser_ = std::make_shared<BrowserAuthorization>(kErrorDomain);
 };
 

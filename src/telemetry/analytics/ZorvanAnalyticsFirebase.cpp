@@ -10,6 +10,15 @@ namespace zorvan {
 
 namespace {
 constexpr const char* kPurchaseStart = "sdk_purchase_start";
+
+// The Firebase SDK's app instance id: 32 hexadecimal digits.
+bool isAppInstanceId(const std::string& text) {
+  if (text.size() != 32) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
 }  // namespace
 
 std::string ZorvanAnalyticsFirebase::eventName(const std::string& name) {
@@ -39,7 +48,11 @@ std::shared_ptr<platform::MeasurementClient> ZorvanAnalyticsFirebase::client() {
     options.baseUrl = serviceAddresses().firebaseAnalytics;
     options.firebaseAppId = app->googleAppId;
     options.apiSecret = *secret;
-    options.appInstanceId = platform::measurementAppInstanceId(*platform::standardUserDefaults());
+    // Google may drop the events of an id its own SDK never reported.
+    auto given = config_->getString(kAppInstanceIdKey);
+    options.appInstanceId = given && isAppInstanceId(*given)
+                                ? *given
+                                : platform::measurementAppInstanceId(*platform::standardUserDefaults());
     made = std::make_shared<platform::MeasurementClient>(std::move(options));
   }
   {

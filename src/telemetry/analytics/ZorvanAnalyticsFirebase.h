@@ -19,11 +19,14 @@ class MeasurementClient;
 
 // Firebase Analytics over the Measurement Protocol client, for the app that the launch configured
 // from the application's GoogleService-Info; the stream's secret is the configuration key
-// ZorvanFirebaseApiSecret. Without the app or the secret it stays off, said once in the log.
+// ZorvanFirebaseApiSecret. Without the app or the secret it stays off, said once in the log. The
+// events name the installation by the app instance id the game's own Firebase SDK gives, when the
+// game passes it as ZorvanFirebaseAppInstanceId; otherwise by one made here.
 // Event names are rewritten to the library's form; the store receipt never leaves with an event.
 class ZorvanAnalyticsFirebase : public ZorvanAnalyticsFirebaseProtocol {
  public:
   static constexpr const char* kApiSecretKey = "ZorvanFirebaseApiSecret";
+  static constexpr const char* kAppInstanceIdKey = "ZorvanFirebaseAppInstanceId";
   // A purchase-start event whose receipt is longer is not logged at all.
   static constexpr std::size_t kMaxReceiptLength = 100;
 

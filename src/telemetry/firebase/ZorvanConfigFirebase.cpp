@@ -27,12 +27,25 @@ std::optional<platform::RemoteConfigOptions> clientOptions() {
   return options;
 }
 
+std::shared_ptr<platform::FirebaseInstallationsClient> installationsClient() {
+  auto app = platform::firebaseApp();
+  if (!app) return nullptr;
+  platform::FirebaseInstallationsOptions options;
+  options.baseUrl = serviceAddresses().firebaseInstallations;
+  options.apiKey = app->apiKey;
+  options.appId = app->googleAppId;
+  options.projectId = app->projectId;
+  options.bundleId = app->bundleId.value_or("");
+  return std::make_shared<platform::FirebaseInstallationsClient>(std::move(options));
+}
+
 }  // namespace
 
 std::shared_ptr<platform::RemoteConfigClient> ZorvanConfigFirebase::sharedClient() {
   std::lock_guard lock(mutex_);
   if (!remoteConfig_) {
-    remoteConfig_ = std::make_shared<platform::RemoteConfigClient>(clientOptions(), platform::standardUserDefaults());
+    remoteConfig_ = std::make_shared<platform::RemoteConfigClient>(clientOptions(), platform::standardUserDefaults(),
+                                                                   installationsClient());
     client_.store(remoteConfig_.get(), std::memory_order_release);
   }
   return remoteConfig_;

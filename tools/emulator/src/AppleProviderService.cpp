@@ -110,6 +110,7 @@ Response AppleProviderService::authorize(const Request& request) {
       answer.emplace_back("state", state);
       break;
     case SignInOutcome::refuse: answer = {{"error", "access_denied"}, {"state", state}}; break;
+    case SignInOutcome::closeDialog:
     case SignInOutcome::cancel: answer = {{"error", "user_cancelled_authorize"}, {"state", state}}; break;
     case SignInOutcome::error: answer = {{"error", "server_error"}, {"state", state}}; break;
     case SignInOutcome::wrongState:

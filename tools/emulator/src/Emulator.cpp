@@ -124,12 +124,13 @@ Emulator::Emulator()
       portal_(std::make_shared<PortalService>()),
       skins_(std::make_shared<SkinService>()),
       firebaseProject_(std::make_shared<FirebaseProject>()),
-      remoteConfig_(std::make_shared<RemoteConfigService>(firebaseProject_)),
+      installations_(std::make_shared<InstallationsService>(firebaseProject_)),
+      remoteConfig_(std::make_shared<RemoteConfigService>(firebaseProject_, installations_)),
       trackingConsent_(std::make_shared<TrackingConsentService>()),
       identityToolkit_(std::make_shared<IdentityToolkitService>(firebaseProject_)),
       database_(std::make_shared<RealtimeDatabaseService>(identityToolkit_)) {
   services_ = {account_, billing_, monitoring_, geoip_, parameters_, portal_, skins_};
-  services_.insert(services_.end(), {remoteConfig_, trackingConsent_, store_});
+  services_.insert(services_.end(), {installations_, remoteConfig_, trackingConsent_, store_});
   services_.push_back(crashes_);
   services_.push_back(sentry_);
   services_.insert(services_.end(), {identityToolkit_, database_});

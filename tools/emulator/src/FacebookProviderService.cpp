@@ -36,8 +36,12 @@ Response FacebookProviderService::dialog(const Request& request) {
       return Response::redirect(*redirectUri + "#" + text.text());
     case SignInOutcome::refuse:
     case SignInOutcome::cancel:
+      // Facebook does not echo the state here.
       text.add("error_reason", "user_denied").add("error", "access_denied");
-      text.add("error_description", "Permissions error").add("state", state);
+      text.add("error_description", "Permissions error");
+      return Response::redirect(*redirectUri + "?" + text.text() + kEmptyFragment);
+    case SignInOutcome::closeDialog:
+      text.add("error_code", "4201").add("error_message", "User canceled the Dialog flow").add("state", state);
       return Response::redirect(*redirectUri + "?" + text.text() + kEmptyFragment);
     case SignInOutcome::error:
       text.add("error", "server_error").add("error_description", "try later").add("state", state);

@@ -33,6 +33,7 @@ Response OkProviderService::authorize(const Request& request) {
       fragment.add("state", state);
       break;
     case SignInOutcome::refuse: fragment.add("error", "access_denied").add("state", state); break;
+    case SignInOutcome::closeDialog:
     case SignInOutcome::cancel: fragment.add("error", "user_cancelled").add("state", state); break;
     case SignInOutcome::error: fragment.add("error", "server_error").add("state", state); break;
     case SignInOutcome::wrongState:

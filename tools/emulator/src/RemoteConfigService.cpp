@@ -1,8 +1,19 @@
 #include "emulator/RemoteConfigService.h"
 
+#include <functional>
+
 namespace zorvan::emulator {
 
-RemoteConfigService::RemoteConfigService(std::shared_ptr<const FirebaseProject> project) : project_(std::move(project)) {}
+RemoteConfigService::RemoteConfigService(std::shared_ptr<const FirebaseProject> project,
+                                         std::shared_ptr<const InstallationsService> installations)
+    : project_(std::move(project)), installations_(std::move(installations)) {}
+
+std::optional<int> RemoteConfigService::percentile(const Request& request, const Json& body) const {
+  const auto& id = body["appInstanceId"];
+  const auto token = request.header("X-Goog-Firebase-Installations-Auth");
+  if (!id.is_string() || !token || !installations_->authorizes(id.get<std::string>(), *token)) return std::nullopt;
+  return static_cast<int>(std::hash<std::string>()(id.get<std::string>()) % 100);
+}
 
 void RemoteConfigService::mount(Routes& routes) {
   routes.add("POST", "/remoteconfig/v1/projects/([^/]+)/namespaces/firebase:fetch",
@@ -28,19 +39,28 @@ Response RemoteConfigService::fetch(const Request& request) {
   }
   if ((*body)["appId"] != project_->appId) return FirebaseProject::error(400, "Invalid appId.", "INVALID_ARGUMENT");
 
+  const auto place = percentile(request, *body);
   std::lock_guard lock(mutex_);
   ++fetches_;
-  const std::string etag = "etag-" + project_->projectNumber + "-" + std::to_string(version_);
+  std::map<std::string, std::string> values = values_;
+  std::string audience;  // which conditional values this fetch receives: part of what its ETag names
+  for (const auto& [key, conditional] : percentValues_) {
+    const bool within = place && *place < conditional.percent;
+    audience += within ? '1' : '0';
+    if (within) values[key] = conditional.value;
+  }
+  const std::string etag = "etag-" + project_->projectNumber + "-" + std::to_string(version_) +
+                           (audience.empty() ? "" : "-" + audience);
   Response response;
   if (request.header("If-None-Match").value_or("") == etag) {
     response = Response::json(Json{{"state", "NO_CHANGE"}});
   } else if (version_ == 0) {
     response = Response::json(Json{{"state", "NO_TEMPLATE"}});
-  } else if (values_.empty()) {
+  } else if (values.empty()) {
     response = Response::json(Json{{"state", "EMPTY_CONFIG"}, {"templateVersion", std::to_string(version_)}});
   } else {
     Json entries = Json::object();
-    for (const auto& [name, value] : values_) entries[name] = value;
+    for (const auto& [name, value] : values) entries[name] = value;
     response = Response::json(
         Json{{"entries", entries}, {"state", "UPDATE"}, {"templateVersion", std::to_string(version_)}});
   }
@@ -57,6 +77,12 @@ void RemoteConfigService::setValues(std::map<std::string, std::string> values) {
 void RemoteConfigService::setValue(const std::string& key, const std::string& value) {
   std::lock_guard lock(mutex_);
   values_[key] = value;
+  ++version_;
+}
+
+void RemoteConfigService::setPercentValue(const std::string& key, const std::string& value, int percent) {
+  std::lock_guard lock(mutex_);
+  percentValues_[key] = PercentValue{value, percent};
   ++version_;
 }
 

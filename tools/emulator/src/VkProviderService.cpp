@@ -61,6 +61,7 @@ Response VkProviderService::authorize(const Request& request) {
     case SignInOutcome::refuse:
       query.add("error", "access_denied").add("error_description", "the user refused").add("state", state);
       break;
+    case SignInOutcome::closeDialog:
     case SignInOutcome::cancel:
       query.add("error", "user_cancelled").add("error_description", "the user closed the page").add("state", state);
       break;

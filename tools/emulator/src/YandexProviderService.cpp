@@ -34,6 +34,7 @@ Response YandexProviderService::authorize(const Request& request) {
     case SignInOutcome::refuse:
       fragment.add("error", "access_denied").add("error_description", "the user refused").add("state", state);
       break;
+    case SignInOutcome::closeDialog:
     case SignInOutcome::cancel:
       fragment.add("error", "access_denied").add("error_description", "the user cancelled").add("state", state);
       break;

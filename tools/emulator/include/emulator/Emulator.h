@@ -26,6 +26,7 @@ class Server;
 #include "emulator/PushSenderService.h"
 #include "emulator/IdentityToolkitService.h"
 #include "emulator/RealtimeDatabaseService.h"
+#include "emulator/InstallationsService.h"
 #include "emulator/RemoteConfigService.h"
 #include "emulator/SignInProviderService.h"
 #include "emulator/SkinService.h"
@@ -79,6 +80,7 @@ class Emulator {
   SkinService& skins() { return *skins_; }
   // The Firebase project its Firebase services serve, and those services.
   const FirebaseProject& firebaseProject() const { return *firebaseProject_; }
+  InstallationsService& installations() { return *installations_; }
   RemoteConfigService& remoteConfig() { return *remoteConfig_; }
   TrackingConsentService& trackingConsent() { return *trackingConsent_; }
   StoreService& store() { return *store_; }
@@ -114,6 +116,7 @@ class Emulator {
   std::shared_ptr<PortalService> portal_;
   std::shared_ptr<SkinService> skins_;
   std::shared_ptr<const FirebaseProject> firebaseProject_;
+  std::shared_ptr<InstallationsService> installations_;  // before remoteConfig_, which asks it
   std::shared_ptr<RemoteConfigService> remoteConfig_;
   std::shared_ptr<TrackingConsentService> trackingConsent_;
   std::shared_ptr<CrashService> crashes_ = std::make_shared<CrashService>();

@@ -14,6 +14,8 @@ enum class SignInOutcome {
   grant,       // redirects back with a token (or a code)
   refuse,      // the player refused the permissions
   cancel,      // the player closed the page
+  closeDialog, // the player cancelled the provider's own dialog: Facebook answers in a form of its
+               // own; the others as for cancel
   error,       // the provider failed
   wrongState,  // redirects back with a state that is not the one sent
   noToken,     // redirects back without a token
@@ -74,7 +76,9 @@ class YandexProviderService final : public SignInProviderService {
 };
 
 // Facebook Login's dialog ("<base>/facebook/v18.0/dialog/oauth"): the token in the fragment,
-// a refusal or an error in the query, followed by "#_=_" as Facebook appends it.
+// a refusal or an error in the query, followed by "#_=_" as Facebook appends it. The refusal and
+// the cancel are Facebook's documented form, which carries no state; a cancel in the dialog is
+// the form seen in the field, "error_code=4201" with the state.
 class FacebookProviderService final : public SignInProviderService {
  public:
   static constexpr const char* kAppId = "3141592653";
