@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <fstream>
@@ -30,6 +31,40 @@ void rawExec(const std::string& path, const std::string& sql) {
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
   sqlite3_close(db);
+}
+
+// The number of rows the database holds under the key.
+int rowsFor(const std::string& path, const std::string& key) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "SELECT count(*) FROM defaults WHERE key = ?1", -1, &stmt, nullptr);
+  sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+  const int rows = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return rows;
+}
+
+std::string hex(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out.push_back(kDigits[c >> 4]);
+    out.push_back(kDigits[c & 0xf]);
+  }
+  return out;
+}
+
+std::string cbor(const Value& value) {
+  const auto bytes = Value::to_cbor(value);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// An array inside an array ... `levels` deep around the item.
+Value nested(int levels, Value item) {
+  for (int i = 0; i < levels; ++i) item = Value::array({std::move(item)});
+  return item;
 }
 
 class UserDefaultsTest : public testing::RuntimeFixture {
@@ -344,6 +379,137 @@ TEST_F(UserDefaultsTest, AnUnreadableRowCostsOnlyItsOwnKey) {
   EXPECT_EQ(reopened->object("good"), Value("still here"));
   EXPECT_FALSE(reopened->object("bad"));
   EXPECT_TRUE(log_->contains("\"bad\" is unreadable"));
+}
+
+// Rows the loader must not decode: each is skipped and removed with one log line, and the other
+// rows load. The first once overflowed the loader's stack at every launch.
+TEST_F(UserDefaultsTest, RowsPastTheBoundsOfAStoredValueAreSkippedAndRemoved) {
+  const struct {
+    const char* key;
+    std::string cbor;
+  } rows[] = {
+      {"deep", std::string(20000, '\x81')},                          // an array in an array ...
+      {"one-too-deep", cbor(nested(kMaxStoredDepth + 1, 1))},
+      {"indefinite", std::string("\x9f\x01\xff", 3)},                // no count to check
+      {"tagged", std::string("\xc1\x01", 2)},
+      {"string-past-end", std::string("\x7a\xff\xff\xff\xff" "a", 6)},
+      {"count-past-end", std::string("\x9b\xff\xff\xff\xff\xff\xff\xff\xff\x01", 10)},
+      {"trailing", std::string("\x01\x01", 2)},
+      {"null", std::string("\xf6", 1)},
+  };
+  auto defaults = open();
+  defaults->set("good", "still here");
+  defaults->set("deepest-kept", nested(kMaxStoredDepth, 1));
+  defaults->close();
+  for (const auto& row : rows) {
+    rawExec(path_, "INSERT INTO defaults (key, value) VALUES ('" + std::string(row.key) + "', x'" + hex(row.cbor) + "')");
+  }
+
+  log_->clear();
+  auto reopened = open();
+  EXPECT_EQ(reopened->object("good"), Value("still here"));
+  EXPECT_EQ(reopened->object("deepest-kept"), nested(kMaxStoredDepth, 1));
+  const auto lines = log_->lines();
+  for (const auto& row : rows) {
+    EXPECT_FALSE(reopened->object(row.key)) << row.key;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) {
+                              return line.find("\"" + std::string(row.key) + "\" is unreadable") != std::string::npos;
+                            }),
+              1)
+        << row.key;
+  }
+  ASSERT_TRUE(reopened->synchronize());
+  reopened->close();
+  for (const auto& row : rows) EXPECT_EQ(rowsFor(path_, row.key), 0) << row.key;
+  EXPECT_EQ(rowsFor(path_, "good"), 1);
+}
+
+TEST_F(UserDefaultsTest, ADatabaseThatIsALinkIsNeitherFollowedNorUsed) {
+  fs::create_directories(dir_ / "prefs");
+  dir_.write("elsewhere", "the link's target");
+  fs::create_symlink(dir_ / "elsewhere", path_);
+
+  auto result = SqliteUserDefaults::open(path_);
+  ASSERT_TRUE(result.problem);
+  EXPECT_NE(result.problem->find("symbolic link"), std::string::npos) << *result.problem;
+  EXPECT_FALSE(result.movedAsideTo);
+  EXPECT_FALSE(result.defaults->isPersistent());
+  EXPECT_TRUE(result.defaults->set("key", 5));
+  EXPECT_EQ(result.defaults->object("key"), Value(5));
+  EXPECT_FALSE(result.defaults->synchronize());
+  result.defaults->close();
+
+  EXPECT_EQ(contentOf(dir_ / "elsewhere"), "the link's target");
+  EXPECT_FALSE(fs::exists(dir_ / "elsewhere-wal"));
+  EXPECT_FALSE(fs::exists(dir_ / "elsewhere-shm"));
+  EXPECT_TRUE(fs::is_symlink(path_));
+  const auto lines = log_->lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.find("UserDefaults.sqlite") != std::string::npos; }),
+            1);
+}
+
+// The launch record answers its keys, and every key it does not name, while another connection
+// keeps the loader from reading; keys read by an earlier launch's hook stay in it.
+TEST_F(UserDefaultsTest, KeysKeptForLaunchAreReadableWhileTheDatabaseIsLocked) {
+  auto first = open();
+  first->keepForLaunch("never-set");
+  first->noteLaunchReads(true);
+  EXPECT_FALSE(first->object("consent"));
+  first->noteLaunchReads(false);
+  first->set("consent", true);
+  first->set("other", 1);
+  ASSERT_TRUE(first->synchronize());
+  first->close();
+  // A launch that reads none of them keeps them.
+  open()->close();
+  rawExec(path_, "PRAGMA journal_mode=DELETE");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  auto defaults = SqliteUserDefaults::start(path_);
+  ASSERT_TRUE(runUntil([&] { return defaults->isReadable("consent"); }));
+  EXPECT_EQ(defaults->object("consent"), Value(true));
+  EXPECT_TRUE(defaults->isReadable("never-set"));
+  EXPECT_FALSE(defaults->object("never-set"));
+  EXPECT_FALSE(defaults->object("not-stored"));
+  EXPECT_FALSE(defaults->isReadable("other"));
+  EXPECT_FALSE(defaults->isLoaded());
+
+  ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(defaults->object("other"), Value(1));
+  defaults->close();
+}
+
+// The database is the authority: a record left behind by a write made elsewhere (another
+// process, an older version) gives way to the rows once they are in, and is written again.
+TEST_F(UserDefaultsTest, RowsReplaceWhatAnOlderLaunchRecordSaid) {
+  auto first = open();
+  first->keepForLaunch("changed");
+  first->keepForLaunch("removed");
+  first->set("changed", "old");
+  first->set("removed", "old");
+  ASSERT_TRUE(first->synchronize());
+  first->close();
+  rawExec(path_, "UPDATE defaults SET value = x'" + hex("\x63new") + "' WHERE key = 'changed';"
+                 "DELETE FROM defaults WHERE key = 'removed'");
+
+  auto second = open();
+  EXPECT_EQ(second->object("changed"), Value("new"));
+  EXPECT_FALSE(second->object("removed"));
+  ASSERT_TRUE(runUntil([&] { return contentOf(second->launchRecordPath()).find("new") != std::string::npos; }));
+  second->close();
+
+  // A record that is no record of ours is removed, and the rows answer.
+  std::ofstream(path_ + ".launch", std::ios::trunc) << std::string(30000, '\x81');
+  log_->clear();
+  auto third = open();
+  EXPECT_EQ(third->object("changed"), Value("new"));
+  EXPECT_TRUE(log_->contains("launch record"));
+  third->close();
 }
 
 TEST_F(UserDefaultsTest, WithoutAPlaceOnDiskValuesAreKeptInMemoryAndSynchronizeSaysSo) {

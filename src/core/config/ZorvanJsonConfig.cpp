@@ -1,5 +1,6 @@
 #include "core/config/ZorvanJsonConfig.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <unordered_map>
@@ -72,6 +73,45 @@ Error nestedTooDeep() {
   return Error(kZorvanErrorDomain, -1, Value{{kLocalizedDescriptionKey, reason}});
 }
 
+// The spellings a key is looked up by, in order: ZorvanClientId also as ClientId, TarvoClientId
+// and clientId.
+std::vector<std::string> spellingsOf(const std::string& key) {
+  std::vector<std::string> spellings{key};
+  if (key.rfind(kPrefix, 0) != 0) return spellings;
+  const std::string bare = replaceAll(key, kPrefix, "");
+  spellings.push_back(bare);
+  spellings.push_back(replaceAll(key, kPrefix, kOldPrefix));
+  if (!bare.empty() && bare[0] >= 'A' && bare[0] <= 'Z') {
+    std::string camel = bare;
+    camel[0] = static_cast<char>(camel[0] - 'A' + 'a');
+    spellings.push_back(std::move(camel));
+  }
+  return spellings;
+}
+
+// The set's entries for every spelling of the keys, and the keys whose entries all fit.
+Value launchPartOf(const Value& set, const std::vector<std::string>& keys) {
+  Value covered = Value::array();
+  Value entries = Value::object();
+  for (const auto& key : keys) {
+    Value found = Value::object();
+    bool fits = true;
+    for (const auto& spelling : spellingsOf(key)) {
+      auto it = set.find(spelling);
+      if (it == set.end()) continue;
+      if (Value::to_cbor(*it).size() > ZorvanJsonConfig::kMaxLaunchEntryBytes) {
+        fits = false;
+        break;
+      }
+      found[spelling] = *it;
+    }
+    if (!fits) continue;
+    covered.push_back(key);
+    for (auto& [spelling, value] : found.items()) entries[spelling] = std::move(value);
+  }
+  return Value{{"keys", std::move(covered)}, {"entries", std::move(entries)}};
+}
+
 std::atomic<std::uint64_t> nextSerial{1};
 
 // One thread's copy of the resolutions of one lookup object, for one state of the sources: the
@@ -141,8 +181,41 @@ auto ZorvanJsonConfig::withResolved(const std::string& key, Read&& read) {
   return read(valueOf(it->second));
 }
 
+void ZorvanJsonConfig::noteLaunchLookup(const std::string& key) {
+  bool first = false;
+  {
+    std::lock_guard lock(sources_->launchMutex);
+    auto& keys = sources_->launchLookups;
+    if (sources_->setStored || keys.size() >= kMaxLaunchKeys) return;
+    if (std::find(keys.begin(), keys.end(), key) != keys.end()) return;
+    first = keys.empty();
+    keys.push_back(key);
+  }
+  // The part is read at every launch, whether or not this one stores a new set.
+  if (first) defaultsSource()->keepForLaunch(kLaunchPartKey);
+}
+
+std::shared_ptr<const Value> ZorvanJsonConfig::launchPartFor(const std::string& key) {
+  auto part = defaultsSource()->sharedDictionary(kLaunchPartKey);
+  if (!part) return nullptr;
+  auto keys = part->find("keys");
+  auto entries = part->find("entries");
+  if (keys == part->end() || !keys->is_array() || entries == part->end() || !entries->is_object()) return nullptr;
+  if (std::find(keys->begin(), keys->end(), Value(key)) == keys->end()) return nullptr;
+  return std::shared_ptr<const Value>(part, &*entries);
+}
+
 std::optional<std::uint64_t> ZorvanJsonConfig::resolveShared(const std::string& key, std::uint64_t remote,
                                                               std::uint64_t defaults, std::optional<Value>& found) {
+  noteLaunchLookup(key);
+  // A set that is still loading is not waited for when its launch part covers the key; such an
+  // answer is not kept, the set's own answers replace it once it is in.
+  if (!defaultsSource()->isReadable(kParameterSetKey)) {
+    if (auto part = launchPartFor(key)) {
+      found = resolve(key, part.get());
+      return std::nullopt;
+    }
+  }
   {
     std::lock_guard lock(memoMutex_);
     if (memoValid_ && memoRemote_ == remote && memoDefaults_ == defaults) {
@@ -192,16 +265,10 @@ std::optional<Value> ZorvanJsonConfig::resolveOneSpelling(const std::string& key
 }
 
 std::optional<Value> ZorvanJsonConfig::resolve(const std::string& key, const Value* parameters) {
-  if (auto value = resolveOneSpelling(key, parameters)) return value;
-  if (key.rfind(kPrefix, 0) != 0) return std::nullopt;
-  const std::string bare = replaceAll(key, kPrefix, "");
-  if (auto value = resolveOneSpelling(bare, parameters)) return value;
-  if (auto value = resolveOneSpelling(replaceAll(key, kPrefix, kOldPrefix), parameters)) return value;
-  // Last, the lower-camel-case form of the bare key: ZorvanClientId is also found as clientId.
-  if (bare.empty() || bare[0] < 'A' || bare[0] > 'Z') return std::nullopt;
-  std::string camel = bare;
-  camel[0] = static_cast<char>(camel[0] - 'A' + 'a');
-  return resolveOneSpelling(camel, parameters);
+  for (const auto& spelling : spellingsOf(key)) {
+    if (auto value = resolveOneSpelling(spelling, parameters)) return value;
+  }
+  return std::nullopt;
 }
 
 std::optional<Value> ZorvanJsonConfig::getObjectConfig(const std::string& key) {
@@ -332,6 +399,16 @@ void ZorvanJsonConfig::fetchServerParams(const std::shared_ptr<Sources>& sources
           error = nestedTooDeep();
           return;
         }
+        // The launch part first: should the process end between the two, the next launch reads
+        // the newer part beside the older set, not the other way round.
+        std::vector<std::string> lookups;
+        {
+          std::lock_guard lock(sources->launchMutex);
+          sources->setStored = true;
+          lookups = sources->launchLookups;
+        }
+        sources->storageData->keepForLaunch(kLaunchPartKey);
+        sources->storageData->takeDictionary(launchPartOf(*answer, lookups), kLaunchPartKey);
         sources->storageData->takeDictionary(std::move(*answer), kParameterSetKey);
       },
       [completion](const std::optional<Value>&, const std::optional<Error>& error) { complete(completion, error); });

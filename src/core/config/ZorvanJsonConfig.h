@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include <zorvan/ZorvanHttpConnectionProtocol.h>
 
@@ -26,6 +27,13 @@ class ZorvanJsonConfig final : public ZorvanJsonConfigProtocol {
  public:
   // The user-defaults key of the downloaded parameter set.
   static constexpr const char* kParameterSetKey = "key_data_json";
+  // The user-defaults key of the set's launch part: the set's entries for the keys looked up
+  // before it was stored (the launch hook's among them), with the list of those keys. While a
+  // large set still loads at the next launch, these keys are answered from the part.
+  static constexpr const char* kLaunchPartKey = "key_data_json_launch";
+  // At most this many keys, each with entries of at most kMaxLaunchEntryBytes (encoded).
+  static constexpr std::size_t kMaxLaunchKeys = 64;
+  static constexpr std::size_t kMaxLaunchEntryBytes = 1024;
 
   ZorvanJsonConfig();
 
@@ -68,7 +76,14 @@ class ZorvanJsonConfig final : public ZorvanJsonConfigProtocol {
     Lazy<ZorvanConfigFirebaseProtocol> configFirebase;
     Lazy<ZorvanStorageDataProtocol> storageData;
     Lazy<ZorvanBundleProtocol> bundle;
+    // The keys looked up until the first set is stored, for its launch part.
+    std::mutex launchMutex;
+    std::vector<std::string> launchLookups;
+    bool setStored = false;
   };
+  void noteLaunchLookup(const std::string& key);
+  // The launch part's entries when it covers the key, else none.
+  std::shared_ptr<const Value> launchPartFor(const std::string& key);
   static void fetchServerParams(const std::shared_ptr<Sources>& sources, std::optional<std::string> name,
                                 FetchCompletion completion);
 

@@ -142,6 +142,12 @@ std::uint64_t ZorvanStorageData::defaultsChangeCount() {
   return known->changeCount();
 }
 
+bool ZorvanStorageData::isReadable(const std::string& key) { return defaults()->isReadable(key); }
+
+void ZorvanStorageData::keepForLaunch(const std::string& key) { defaults()->keepForLaunch(key); }
+
+void ZorvanStorageData::noteLaunchReads(bool on) { defaults()->noteLaunchReads(on); }
+
 std::optional<Value> ZorvanStorageData::loadArray(const std::string& key) {
   auto value = load(key);
   if (!value || !value->is_array()) return std::nullopt;

@@ -49,6 +49,9 @@ class ZorvanStorageData final : public ZorvanStorageDataProtocol {
   std::optional<ZorvanAccountData> loadAccountDataFromDefaults() override;
   std::shared_ptr<const Value> sharedDictionary(const std::string& key) override;
   std::uint64_t defaultsChangeCount() override;
+  bool isReadable(const std::string& key) override;
+  void keepForLaunch(const std::string& key) override;
+  void noteLaunchReads(bool on) override;
 
  private:
   std::shared_ptr<platform::UserDefaults> defaults();

@@ -56,6 +56,13 @@ class ZorvanStorageDataProtocol {
     static std::atomic<std::uint64_t> unknown{0};
     return unknown.fetch_add(1) + 1;
   }
+  // Whether a read of the key answers without waiting for user defaults to load (never blocks),
+  // and a request that the next launch read the key's value first (the values the launch hook
+  // reads). By default everything is readable at once and nothing needs asking.
+  virtual bool isReadable(const std::string& /*key*/) { return true; }
+  virtual void keepForLaunch(const std::string& /*key*/) {}
+  // While on, every key read is asked for with keepForLaunch() (the launch hook brackets itself).
+  virtual void noteLaunchReads(bool /*on*/) {}
 };
 
 }  // namespace zorvan

@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/defaults/StoredValue.h"
 #include "platform/files/FileSystem.h"
 #include "platform/log/LogSink.h"
 #include "platform/runtime/Clock.h"
@@ -101,7 +102,37 @@ bool SqliteUserDefaults::isLoaded() const {
 }
 
 bool SqliteUserDefaults::readableLocked(const std::string& key) const {
-  return loadDone_ || changedWhileLoading_.count(key) > 0 || (loadedThrough_ && key <= *loadedThrough_);
+  if (loadDone_ || changedWhileLoading_.count(key) > 0 || fromRecord_.count(key) > 0) return true;
+  if (recordNames_ && !recordNames_->count(key)) return true;
+  if (largeToCome_.count(key) > 0) return false;
+  return smallRowsDone_ || (loadedThrough_ && key <= *loadedThrough_);
+}
+
+bool SqliteUserDefaults::isReadable(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  return readableLocked(key);
+}
+
+void SqliteUserDefaults::keepForLaunch(const std::string& key) {
+  bool stale;
+  {
+    std::lock_guard lock(mutex_);
+    stale = keepForLaunchLocked(key);
+  }
+  if (stale) wake_.notify_one();
+}
+
+bool SqliteUserDefaults::keepForLaunchLocked(const std::string& key) const {
+  if (launchKeys_.count(key) || launchKeys_.size() >= kMaxLaunchKeys) return false;
+  launchKeys_.insert(key);
+  if (recordCovers_.count(key)) return false;
+  recordStale_ = true;
+  return true;
+}
+
+void SqliteUserDefaults::noteLaunchReads(bool on) {
+  std::lock_guard lock(mutex_);
+  noteReads_ = on;
 }
 
 std::optional<Value> SqliteUserDefaults::object(const std::string& key) const {
@@ -112,9 +143,14 @@ std::optional<Value> SqliteUserDefaults::object(const std::string& key) const {
 
 std::shared_ptr<const Value> SqliteUserDefaults::sharedObject(const std::string& key) const {
   std::unique_lock lock(mutex_);
+  // The record is written by the writer thread, told after the read.
+  const bool stale = noteReads_ && keepForLaunchLocked(key);
   if (!readableLocked(key)) loaded_.wait(lock, [&] { return readableLocked(key); });
   auto it = values_.find(key);
-  return it == values_.end() ? nullptr : it->second;
+  Shared found = it == values_.end() ? nullptr : it->second;
+  lock.unlock();
+  if (stale) wake_.notify_one();
+  return found;
 }
 
 std::vector<std::string> SqliteUserDefaults::keys(const std::string& prefix) const {
@@ -141,6 +177,7 @@ bool SqliteUserDefaults::set(const std::string& key, Value value) {
   {
     std::lock_guard lock(mutex_);
     replaced = std::exchange(values_[key], shared);
+    if (!replaced) keysChanged_ = true;
     if (!loadDone_) changedWhileLoading_.insert(key);
     enqueueLocked({key, std::move(shared)});
     noteChange();
@@ -156,6 +193,7 @@ void SqliteUserDefaults::remove(const std::string& key) {
     if (auto it = values_.find(key); it != values_.end()) {
       removed = std::move(it->second);
       values_.erase(it);
+      keysChanged_ = true;
     }
     if (!loadDone_) changedWhileLoading_.insert(key);
     enqueueLocked({key, nullptr});
@@ -218,12 +256,22 @@ void SqliteUserDefaults::writerLoop() {
     return;
   }
   for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
+    wake_.wait(lock, [&] { return stopping_ || !pending_.empty() || recordStale_; });
+    if (pending_.empty() && recordStale_) {
+      lock.unlock();
+      writeLaunchRecord();
+      lock.lock();
+      continue;
+    }
     if (pending_.empty()) return;  // stopping, and everything is written
     std::vector<Write> batch;
     batch.swap(pending_);
     pendingIndex_.clear();
     const std::uint64_t upTo = enqueued_;
+    for (const auto& write : batch) {
+      if (launchKeys_.count(write.key)) recordStale_ = true;
+    }
+    if (std::exchange(keysChanged_, false)) recordStale_ = true;
     lock.unlock();
     const bool ok = commit(batch);
     batch.clear();  // values released outside the lock
@@ -234,13 +282,141 @@ void SqliteUserDefaults::writerLoop() {
   }
 }
 
-void SqliteUserDefaults::publishRow(std::string key, Shared value) {
+void SqliteUserDefaults::writeLaunchRecord() {
+  Value launch = Value::object();
+  Value names = Value::array();
+  std::size_t nameBytes = 0;
   {
     std::lock_guard lock(mutex_);
-    if (!changedWhileLoading_.count(key)) values_[key] = std::move(value);
-    loadedThrough_ = std::move(key);
+    recordStale_ = false;
+    recordCovers_.clear();
+    for (const auto& key : launchKeys_) {
+      auto it = values_.find(key);
+      if (it == values_.end()) {
+        launch[key] = Value::array();
+      } else {
+        // A wide or long value is left out without encoding it: it would not fit anyway.
+        const Value& value = *it->second;
+        if (value.is_structured() && value.size() > kMaxLaunchValueBytes / 16) continue;
+        if (value.is_string() && value.get_ref<const std::string&>().size() > kMaxLaunchValueBytes) continue;
+        if (value.is_binary() && value.get_binary().size() > kMaxLaunchValueBytes) continue;
+        if (Value::to_cbor(value).size() > kMaxLaunchValueBytes) continue;
+        launch[key] = Value::array({value});
+      }
+      recordCovers_.insert(key);
+    }
+    for (const auto& [key, value] : values_) {
+      nameBytes += key.size() + 1;
+      if (nameBytes > kMaxLaunchNameBytes) break;
+      names.push_back(key);
+    }
+  }
+  Value record{{"launch", std::move(launch)}};
+  if (nameBytes <= kMaxLaunchNameBytes) record["keys"] = std::move(names);
+  // The same rules as a row: a record the next launch could not read is not written.
+  std::vector<std::uint8_t> encoded;
+  try {
+    encoded = Value::to_cbor(record);
+  } catch (const std::exception&) {
+    encoded.clear();
+  }
+  std::string error;
+  if (!encoded.empty() && encoded.size() <= kMaxLaunchRecordBytes &&
+      replaceFileAtomically(launchRecordPath(), std::string(encoded.begin(), encoded.end()), &error)) {
+    return;
+  }
+  // A record that no longer matches the database would answer old values: none is better.
+  {
+    std::lock_guard lock(mutex_);
+    recordCovers_.clear();
+  }
+  removeFileDurably(launchRecordPath());
+  logError("user defaults: the launch record " + launchRecordPath() + " could not be written (" +
+           (error.empty() ? std::string("too large") : error) + "); the next launch reads these keys from the database");
+}
+
+void SqliteUserDefaults::readLaunchRecord() {
+  const std::string path = launchRecordPath();
+  std::string error;
+  auto content = readRegularFile(path, kMaxLaunchRecordBytes, &error);
+  if (!content) {
+    if (error.empty()) return;  // none yet
+  } else if (auto record = decodeStoredValue(reinterpret_cast<const std::uint8_t*>(content->data()), content->size());
+             record && record->is_object() && record->contains("launch") && (*record)["launch"].is_object()) {
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& [key, entry] : (*record)["launch"].items()) {
+        if (!entry.is_array() || entry.size() > 1) continue;
+        Shared value = entry.empty() ? nullptr : std::make_shared<const Value>(std::move(entry[0]));
+        fromRecord_[key] = value;
+        recordCovers_.insert(key);
+        // Kept from launch to launch: a key read by an earlier launch hook stays in the record.
+        if (launchKeys_.size() < kMaxLaunchKeys) launchKeys_.insert(key);
+        if (value && !changedWhileLoading_.count(key)) values_[key] = std::move(value);
+      }
+      if (auto names = record->find("keys"); names != record->end() && names->is_array()) {
+        recordNames_.emplace();
+        for (const auto& name : *names) {
+          if (name.is_string()) recordNames_->insert(name.get<std::string>());
+        }
+      }
+    }
+    loaded_.notify_all();
+    return;
+  } else {
+    error = "not a record of ours";
+  }
+  removeFileDurably(path);
+  logError("user defaults: the launch record " + path + " is unreadable (" + error + "); it was removed");
+}
+
+void SqliteUserDefaults::publishRow(std::string key, Shared value, bool large) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!changedWhileLoading_.count(key)) {
+      // The database is the authority: a launch record that said otherwise is written again.
+      if (auto it = fromRecord_.find(key); it != fromRecord_.end()) {
+        if (!it->second || !value || *it->second != *value) recordStale_ = true;
+        fromRecord_.erase(it);
+      } else if (recordNames_ && !recordNames_->count(key)) {
+        recordStale_ = true;
+      }
+      if (value) {
+        values_[key] = std::move(value);
+      } else {
+        values_.erase(key);
+      }
+    }
+    if (large) {
+      largeToCome_.erase(key);
+    } else {
+      loadedThrough_ = std::move(key);
+    }
   }
   loaded_.notify_all();
+}
+
+void SqliteUserDefaults::finishSmallRows() {
+  {
+    std::lock_guard lock(mutex_);
+    smallRowsDone_ = true;
+  }
+  loaded_.notify_all();
+}
+
+void SqliteUserDefaults::reconcileLaunchRecord(const std::vector<std::string>& unreadable) {
+  std::lock_guard lock(mutex_);
+  // Values the record had and the database has not.
+  for (const auto& [key, value] : fromRecord_) {
+    if (!value || changedWhileLoading_.count(key)) continue;
+    values_.erase(key);
+    recordStale_ = true;
+  }
+  fromRecord_.clear();
+  // An unreadable row would be skipped again at every launch: it goes, unless written meanwhile.
+  for (const auto& key : unreadable) {
+    if (!changedWhileLoading_.count(key)) enqueueLocked({key, nullptr});
+  }
 }
 
 void SqliteUserDefaults::finishLoad() {
@@ -249,7 +425,10 @@ void SqliteUserDefaults::finishLoad() {
     if (loadDone_) return;
     loadDone_ = true;
     loadedThrough_.reset();
+    largeToCome_.clear();
     changedWhileLoading_.clear();
+    fromRecord_.clear();
+    recordNames_.reset();
   }
   loaded_.notify_all();
 }
@@ -257,9 +436,13 @@ void SqliteUserDefaults::finishLoad() {
 std::optional<std::string> SqliteUserDefaults::loadAndCheck(bool publishRows, bool* unusable) {
   *unusable = false;
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+  // A database that is a link is not followed (the directory above is given resolved).
+  if (sqlite3_open_v2(openPath_.c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
                       nullptr) != SQLITE_OK) {
-    std::string problem = messageOf(db, "open");
+    std::string problem = sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK
+                              ? std::string("open: it is a symbolic link, which is not followed")
+                              : messageOf(db, "open");
     sqlite3_close_v2(db);
     return problem;
   }
@@ -269,45 +452,74 @@ std::optional<std::string> SqliteUserDefaults::loadAndCheck(bool publishRows, bo
     const int code = sqlite3_errcode(db) & 0xff;
     *unusable = notOurs || code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
     std::string problem = messageOf(db, step);
+    exec(db, "ROLLBACK");
     sqlite3_close_v2(db);
     return std::optional<std::string>(problem);
   };
-  constexpr const char* kSelectAll = "SELECT key, value FROM defaults ORDER BY key";
-  // Rows come in key order, so a reader waiting for a key is let go as soon as the loader has
-  // passed it. The layout is checked before anything is changed, so an unusable file is moved
-  // aside untouched.
+  // The large rows' keys first, then the small rows in key order, so that a reader waiting for a
+  // small key is let go as soon as the loader has passed it, whatever the large values weigh;
+  // then the large rows. One read transaction, so no row moves between the steps. The layout is
+  // checked before anything is changed, so an unusable file is moved aside untouched.
+  constexpr const char* kLargeKeys = "SELECT key FROM defaults WHERE length(value) > ?1";
+  constexpr const char* kRows = "SELECT key, value FROM defaults WHERE (length(value) > ?1) = ?2 ORDER BY key";
   bool needsTable = false;
+  std::vector<std::string> unreadable;
   {
-    auto select = std::make_unique<Statement>(db, kSelectAll);
-    if (!select->stmt) {
+    if (!exec(db, "BEGIN")) return fail("read");
+    auto largeKeys = std::make_unique<Statement>(db, kLargeKeys);
+    if (!largeKeys->stmt) {
       Statement known(db, "SELECT 1 FROM sqlite_master WHERE name = 'defaults'");
       if (!known.stmt) return fail("read");
       if (sqlite3_step(known.stmt) == SQLITE_ROW) {
         // Another process over the same folder may have made it just now.
-        select = std::make_unique<Statement>(db, kSelectAll);
-        if (!select->stmt) return fail("layout", true);
+        largeKeys = std::make_unique<Statement>(db, kLargeKeys);
+        if (!largeKeys->stmt) return fail("layout", true);
       } else {
         needsTable = true;
       }
     }
-    if (select->stmt) {
+    if (largeKeys->stmt) {
+      std::set<std::string> large;
+      sqlite3_bind_int64(largeKeys->stmt, 1, static_cast<sqlite3_int64>(kLargeValueBytes));
       int rc;
-      while ((rc = sqlite3_step(select->stmt)) == SQLITE_ROW) {
-        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select->stmt, 0));
-        const auto* blob = static_cast<const std::uint8_t*>(sqlite3_column_blob(select->stmt, 1));
-        const int size = sqlite3_column_bytes(select->stmt, 1);
-        std::string name = key ? std::string(key, static_cast<std::size_t>(sqlite3_column_bytes(select->stmt, 0))) : "";
-        Value value = blob ? Value::from_cbor(blob, blob + size, true, false) : Value(Value::value_t::discarded);
-        if (!key || !hasStoredForm(value)) {
-          // One unreadable row costs only its own key.
-          logError("user defaults: the stored value of key \"" + name + "\" is unreadable and was skipped");
-          continue;
-        }
-        if (publishRows) publishRow(std::move(name), std::make_shared<const Value>(std::move(value)));
+      while ((rc = sqlite3_step(largeKeys->stmt)) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(largeKeys->stmt, 0));
+        if (key) large.emplace(key, static_cast<std::size_t>(sqlite3_column_bytes(largeKeys->stmt, 0)));
       }
       if (rc != SQLITE_DONE) return fail("read");
+      if (publishRows) {
+        std::lock_guard lock(mutex_);
+        largeToCome_ = std::move(large);
+      }
+      for (const bool largeRows : {false, true}) {
+        Statement rows(db, kRows);
+        if (!rows.stmt) return fail("layout", true);
+        sqlite3_bind_int64(rows.stmt, 1, static_cast<sqlite3_int64>(kLargeValueBytes));
+        sqlite3_bind_int(rows.stmt, 2, largeRows ? 1 : 0);
+        while ((rc = sqlite3_step(rows.stmt)) == SQLITE_ROW) {
+          const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(rows.stmt, 0));
+          if (!key) continue;
+          const auto* blob = static_cast<const std::uint8_t*>(sqlite3_column_blob(rows.stmt, 1));
+          const auto size = static_cast<std::size_t>(sqlite3_column_bytes(rows.stmt, 1));
+          std::string name(key, static_cast<std::size_t>(sqlite3_column_bytes(rows.stmt, 0)));
+          std::optional<Value> value = decodeStoredValue(blob, size);
+          if (!value) {
+            // One unreadable row costs only its own key, and only once.
+            logError("user defaults: the stored value of key \"" + name +
+                     "\" is unreadable (malformed, or past the bounds of a stored value); it was skipped and removed");
+            unreadable.push_back(name);
+          }
+          if (publishRows) {
+            publishRow(std::move(name), value ? std::make_shared<const Value>(std::move(*value)) : nullptr, largeRows);
+          }
+        }
+        if (rc != SQLITE_DONE) return fail("read");
+        if (!largeRows && publishRows) finishSmallRows();
+      }
     }
+    exec(db, "COMMIT");
   }
+  if (publishRows) reconcileLaunchRecord(unreadable);
   // Everything there is has been read: readers no longer wait, whatever the checks below find.
   finishLoad();
   // Another process may make it at the same moment: that one is as good as ours.
@@ -345,9 +557,18 @@ void SqliteUserDefaults::openDatabase() {
   std::optional<std::string> problem;
   std::optional<std::string> movedAside;
   bool unusable = false;
-  if (!createPrivateDirectories(fs::path(path_).parent_path().string())) {
+  readLaunchRecord();
+  const fs::path directory = fs::path(path_).parent_path();
+  if (!createPrivateDirectories(directory.string())) {
     problem = "cannot create the directory of " + path_;
-  } else if ((problem = loadAndCheck(true, &unusable))) {
+  } else {
+    // Only the database's own name must not be a link: the folders above it may be.
+    std::error_code ec;
+    const fs::path resolved = fs::canonical(directory, ec);
+    openPath_ = ec ? path_ : (resolved / fs::path(path_).filename()).string();
+    problem = loadAndCheck(true, &unusable);
+  }
+  if (problem) {
     finishLoad();
     // A database another process is using stays where it is: moving it aside would lose that
     // process's values.
@@ -385,6 +606,8 @@ void SqliteUserDefaults::openDatabase() {
     std::lock_guard lock(mutex_);
     opened_ = true;
     memoryOnly_ = db_ == nullptr;
+    // The line above said so already.
+    if (memoryOnly_ && problem) warnedMemoryOnly_ = true;
     openProblem_ = problem;
     movedAsideTo_ = movedAside;
   }
@@ -408,9 +631,16 @@ bool SqliteUserDefaults::commit(const std::vector<Write>& batch) {
         logError("user defaults: cannot encode key \"" + write.key + "\": " + e.what());
         continue;
       }
+      if (encoded.size() > kMaxStoredValueBytes) {
+        // It could not be read back: the key's older row goes too, so no stale value returns.
+        logError("user defaults: the value of key \"" + write.key + "\" is larger than " +
+                 std::to_string(kMaxStoredValueBytes) + " bytes; it is kept in memory only");
+        encoded.clear();
+        stmt = delete_;
+      }
     }
     sqlite3_bind_text(stmt, 1, write.key.data(), static_cast<int>(write.key.size()), SQLITE_STATIC);
-    if (write.value) {
+    if (stmt == upsert_) {
       sqlite3_bind_blob(stmt, 2, encoded.data(), static_cast<int>(encoded.size()), SQLITE_STATIC);
     }
     const int rc = sqlite3_step(stmt);

@@ -11,11 +11,8 @@ namespace zorvan::platform {
 
 namespace {
 
-// Deeper values are refused: the encoders recurse, and no real setting nests like this.
-constexpr int kMaxDepth = 256;
-
 bool storable(const Value& value, int depth) {
-  if (depth > kMaxDepth) return false;
+  if (depth > kMaxStoredDepth) return false;
   switch (value.type()) {
     case Value::value_t::null:
     case Value::value_t::discarded:

@@ -35,6 +35,13 @@ class UserDefaults {
   virtual bool synchronize() = 0;
   // Waits at most the timeout until every earlier write is on disk; false when they are not (yet).
   virtual bool flush(std::chrono::milliseconds timeout) = 0;
+  // Whether a read of the key answers at once, without waiting for the store to load. Never blocks.
+  virtual bool isReadable(const std::string& /*key*/) const { return true; }
+  // Asks for the key's value (small ones only) to be kept where the next launch reads it first,
+  // so that reading it then does not wait for the rest of the store.
+  virtual void keepForLaunch(const std::string& /*key*/) {}
+  // While on, every key read is asked for with keepForLaunch() (the launch hook's reads).
+  virtual void noteLaunchReads(bool /*on*/) {}
 
  protected:
   // Called by the implementations after each change is visible to readers.
@@ -44,7 +51,11 @@ class UserDefaults {
   std::atomic<std::uint64_t> changes_{0};
 };
 
-// Whether the value can be stored: no null anywhere inside, and not nested absurdly deep.
+// Deeper values are refused: the encoders recurse, and no real setting nests like this. Items
+// inside this many arrays and dictionaries are the deepest stored (and read back).
+inline constexpr int kMaxStoredDepth = 256;
+
+// Whether the value can be stored: no null anywhere inside, and not nested deeper than kMaxStoredDepth.
 bool hasStoredForm(const Value& value);
 // hasStoredForm(), logging the refusal of a write under the key (for the implementations).
 bool acceptForStorage(const std::string& key, const Value& value);

@@ -27,6 +27,9 @@ std::string describe(const std::optional<std::string>& status) {
 }  // namespace
 
 bool ZorvanSDKInstance::didFinishLaunching(platform::Application& application, const std::optional<Value>& options) {
+  // What the hook reads of user defaults is kept where the next launch reads it first, so that
+  // the next hook does not wait for the rest of the store.
+  storageData_->noteLaunchReads(true);
   if (auto error = logCollector_->start()) logger_->verboseError("log collector error", error);
   sentry_->didFinishLaunching(consentGiven());
 
@@ -53,7 +56,9 @@ bool ZorvanSDKInstance::didFinishLaunching(platform::Application& application, c
     }
   });
   logger_->verbose("didFinishLaunchingWithOptions()");
-  return snManager_->didFinishLaunching(application, options);
+  const bool answer = snManager_->didFinishLaunching(application, options);
+  storageData_->noteLaunchReads(false);
+  return answer;
 }
 
 void ZorvanSDKInstance::didReceiveRemoteNotification(
