@@ -1,7 +1,13 @@
 #include "Player.h"
 
+#include <cstdio>
+#include <filesystem>
+
+#include <zorvan/ZorvanScreen.h>
+
 #include "DemoGame.h"
 #include "platform/ui/ApplicationScenes.h"
+#include "platform/ui/HostWindow.h"
 #include "platform/ui/HostingController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -11,15 +17,25 @@ namespace demo {
 
 using namespace zorvan;
 
-Player::Player() {
-  auto& application = platform::ApplicationScenes::shared();
-  scene_ = std::make_shared<platform::WindowScene>("demo-scene");
-  window_ = std::make_shared<platform::Window>();
-  game_ = std::make_shared<platform::ViewController>("DemoGameViewController");
-  window_->setRootViewController(game_);
-  scene_->addWindow(window_);
-  application.connect(scene_);
-  window_->makeKeyAndVisible();
+Player::Player(std::string pictures) : pictures_(std::move(pictures)) {
+  window_ = platform::hostWindow();
+  game_ = window_->rootViewController();
+  if (!pictures_.empty()) std::filesystem::create_directories(pictures_);
+}
+
+void Player::savePicture(const std::string& name) {
+  if (pictures_.empty()) return;
+  char number[8];
+  std::snprintf(number, sizeof number, "%02d-", ++saved_);
+  std::string file = number + name;
+  for (auto& c : file) {
+    if (c == ' ' || c == ',' || c == '/') c = '-';
+  }
+  const auto bounds = ZorvanScreen::windowBounds();
+  const auto path = pictures_ + "/" + file + ".png";
+  if (ZorvanScreen::savePng(path, static_cast<int>(bounds.width), static_cast<int>(bounds.height))) {
+    say("  picture " + path);
+  }
 }
 
 Player::~Player() { platform::ApplicationScenes::shared().reset(); }
@@ -59,6 +75,7 @@ void Player::read(const std::string& name) {
     line += (line.empty() ? "" : " | ") + text;
   }
   say("  screen  " + name + ": " + line);
+  savePicture(name);
 }
 
 bool Player::shows(const std::string& text) {

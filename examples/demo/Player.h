@@ -10,15 +10,15 @@ namespace zorvan::platform {
 class HostingController;
 class ViewController;
 class Window;
-class WindowScene;
 }  // namespace zorvan::platform
 
 namespace demo {
 
 class Player {
  public:
-  // Puts the game's own window and controller on screen, as a game does before it starts the library.
-  Player();
+  // The game's window as the host gives it at launch. Each screen read is also drawn into a PNG
+  // in `pictures` (made when missing; none saved when empty).
+  explicit Player(std::string pictures = {});
   ~Player();
 
   // The library's screen on top of the game, drawn up to date; none while only the game shows.
@@ -30,7 +30,8 @@ class Player {
   // Runs the frames until the game's own controller is on top again.
   bool waitForGame(std::chrono::milliseconds limit = std::chrono::seconds(5));
 
-  // Prints every text the top screen shows, in reading order, under `name`.
+  // Prints every text the top screen shows, in reading order, under `name`, and saves its picture
+  // as "<number>-<name>.png".
   void read(const std::string& name);
   // Whether the top screen shows this text.
   bool shows(const std::string& text);
@@ -44,7 +45,10 @@ class Player {
  private:
   std::shared_ptr<zorvan::platform::ViewController> top() const;
 
-  std::shared_ptr<zorvan::platform::WindowScene> scene_;
+  void savePicture(const std::string& name);
+
+  std::string pictures_;
+  int saved_ = 0;
   std::shared_ptr<zorvan::platform::Window> window_;
   std::shared_ptr<zorvan::platform::ViewController> game_;
 };

@@ -94,7 +94,9 @@ int main(int argc, char** argv) {
   setServiceAddresses(ServiceAddresses::fromJson(services.settingsJson()));
   const auto root = std::filesystem::temp_directory_path() / ("zorvan-demo-" + std::to_string(::getpid()));
   auto game = std::make_shared<DemoGame>();
-  Player player;
+  // A picture of each screen the player reads goes into this folder.
+  const char* pictures = std::getenv("ZORVAN_DEMO_SCREENS");
+  Player player(pictures && *pictures ? pictures : "demo-screens");
   DemoContext story(services, game, player, root);
   story.step("The publisher's services run locally at " + services.baseUrl());
 

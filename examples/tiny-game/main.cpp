@@ -1,13 +1,17 @@
-// A tiny game: it launches the library, asks it to initialise, reads the product list that comes
-// with the start-up, buys the first product and says what it bought, then ends. The services'
-// addresses come from the settings file that ZORVAN_SETTINGS names (the emulator writes one, its
-// store stocked from a file); the game's Info.plist and the library's resource bundle lie beside it.
+// A tiny game: it launches the library, asks it to initialise, signs the player in as a guest
+// through the library's screens (the licence agreement, then the sign-in screen), saving a PNG of
+// each screen into the folder named by its first argument ("screens" by default), reads the product
+// list that came with the start-up, buys the first product and says what it bought, then ends. The
+// services' addresses come from the settings file that ZORVAN_SETTINGS names (the emulator writes
+// one, its store stocked from a file); the game's Info.plist and the library's resource bundle lie
+// beside it.
 #include <chrono>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include <zorvan/ZorvanProduct.h>
 #include <zorvan/ZorvanPurchase.h>
 #include <zorvan/ZorvanSDK.h>
+#include <zorvan/ZorvanScreen.h>
 
 namespace {
 
@@ -49,6 +54,14 @@ class TinyGame final : public zorvan::ZorvanDelegate {
     std::lock_guard lock(mutex_);
     return purchase_;
   }
+  bool heardSignIn() const {
+    std::lock_guard lock(mutex_);
+    return signedIn_.has_value();
+  }
+  bool signedIn() const {
+    std::lock_guard lock(mutex_);
+    return signedIn_.value_or(false);
+  }
 
   void zorvanOnInitializeResult(const std::optional<zorvan::Error>& error) override {
     std::cout << "tiny game heard zorvanOnInitializeResult: " << describe(error) << std::endl;
@@ -70,9 +83,14 @@ class TinyGame final : public zorvan::ZorvanDelegate {
     purchaseEnded_ = true;
   }
 
+  void zorvanOnAuthorizeWithResult(const std::optional<zorvan::ZorvanToken>& token,
+                                   const std::optional<zorvan::Error>& error) override {
+    std::cout << "tiny game heard zorvanOnAuthorizeWithResult: " << (error ? describe(error) : "a token") << std::endl;
+    std::lock_guard lock(mutex_);
+    signedIn_ = token.has_value() && !error;
+  }
+
   // The rest of the callbacks: the tiny game never asks for what would send them.
-  void zorvanOnAuthorizeWithResult(const std::optional<zorvan::ZorvanToken>&,
-                                   const std::optional<zorvan::Error>&) override {}
   void zorvanOnLogout() override {}
   void zorvanOnInviteWithResult(const std::optional<std::string>&, const std::optional<zorvan::Error>&) override {}
   void zorvanOnPushMessageReceived(const std::shared_ptr<zorvan::ZorvanMessage>&) override {}
@@ -93,6 +111,7 @@ class TinyGame final : public zorvan::ZorvanDelegate {
   std::optional<Products> products_;
   std::shared_ptr<zorvan::ZorvanPurchase> purchase_;
   bool purchaseEnded_ = false;
+  std::optional<bool> signedIn_;
 };
 
 // The game's frames, sixty a second, until the condition holds or the time is up.
@@ -104,6 +123,39 @@ bool runFramesUntil(const std::function<bool()>& done, std::chrono::seconds limi
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
   return true;
+}
+
+bool holds(const zorvan::ZorvanScreenElement& element, const std::string& identifier) {
+  if (element.identifier == identifier) return true;
+  for (const auto& child : element.children) {
+    if (holds(child, identifier)) return true;
+  }
+  return false;
+}
+
+// Waits for the library's screen with that element, saves a picture of it and taps the element.
+bool tapOnScreen(const std::string& identifier, const std::string& picture) {
+  const bool shown = runFramesUntil([&] {
+    auto screen = zorvan::ZorvanScreen::presented();
+    return screen && holds(*screen, identifier);
+  });
+  if (!shown) {
+    std::cout << "tiny game saw no screen with " << identifier << std::endl;
+    return false;
+  }
+  const auto window = zorvan::ZorvanScreen::windowBounds();
+  const bool saved = zorvan::ZorvanScreen::savePng(picture, static_cast<int>(window.width), static_cast<int>(window.height));
+  std::cout << "tiny game saved " << picture << (saved ? "" : " (failed)") << " and taps " << identifier << std::endl;
+  return saved && zorvan::ZorvanScreen::tap(identifier);
+}
+
+// Sign-in: the licence agreement comes first, then the sign-in screen, where the player goes on as
+// a guest.
+bool signInAsGuest(TinyGame& game, const std::string& screens) {
+  zorvan::ZorvanSDK::authorize();
+  return tapOnScreen("eula_button_accept", screens + "/licence.png") &&
+         tapOnScreen("continue_as_guest", screens + "/sign-in.png") &&
+         runFramesUntil([&] { return game.heardSignIn(); }) && game.signedIn();
 }
 
 // Buys the first product of the list and tells what was bought; false when anything failed.
@@ -131,7 +183,8 @@ bool buyTheFirstProduct(TinyGame& game) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::string screens = argc > 1 ? argv[1] : "screens";
   auto game = std::make_shared<TinyGame>();
   zorvan::ZorvanSDK::didFinishLaunchingWithOptions(zorvan::ZorvanHost::application(), std::nullopt);
   zorvan::ZorvanSDK::sceneDidBecomeActive();
@@ -139,6 +192,7 @@ int main() {
 
   bool ok = runFramesUntil([&] { return game->initialized(); }) && game->initializedWell();
   if (!game->initialized()) std::cout << "tiny game heard nothing" << std::endl;
+  if (ok) ok = signInAsGuest(*game, screens);
   if (ok) ok = buyTheFirstProduct(*game);
   zorvan::ZorvanSDK::sceneWillTerminate();
   return ok ? 0 : 1;

@@ -27,7 +27,9 @@ class ZorvanHost {
   static std::size_t runMainQueueOnce();
 
   // The running application, for ZorvanSDK::didFinishLaunchingWithOptions: its directory is the
-  // setting ZORVAN_APP_DIR or else the executable's, and holds the game's Info.plist.
+  // setting ZORVAN_APP_DIR or else the executable's, and holds the game's Info.plist. As a phone's
+  // application, it has a key window from then on, which the library's screens are presented
+  // over; the game reads, draws and drives them through ZorvanScreen (ZorvanScreen.h).
   static platform::Application& application();
 
   // A link to the game's own URL scheme that the game was started with or handed on (a sign-in

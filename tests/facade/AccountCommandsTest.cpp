@@ -7,6 +7,7 @@
 #include "platform/network/Reachability.h"
 #include "sdk/router/ZorvanRouter.h"
 #include "support/facade/FacadeFixture.h"
+#include "support/facade/RecordingRouter.h"
 
 namespace zorvan {
 namespace {
@@ -56,6 +57,29 @@ TEST_F(AccountCommandsTest, AcceptingTheAgreementStartsTheSignInItWaitedFor) {
                                         "standin ZorvanAuthorizeService.startAuth"}),
             std::nullopt);
   EXPECT_EQ(timeline_->count("router showEULAView"), 1);
+}
+
+TEST_F(AccountCommandsTest, WithNowhereToShowItsScreenTheSignInEndsWithOneErrorToTheGame) {
+  // The screen the attempt waits on: the licence agreement (gate on), else the sign-in screen.
+  for (const bool gate : {true, false}) {
+    SCOPED_TRACE(gate ? "licence agreement" : "sign-in screen");
+    startFacade(Value{{"ZorvanClientId", kClientId}, {"ZorvanLicenseAgreementEnabled", gate}});
+    ASSERT_TRUE(initializeAndWait());
+    std::dynamic_pointer_cast<testing::RecordingRouter>(container_->resolve<ZorvanRouterProtocol>())
+        ->setRootViewController(nullptr);
+    timeline_->clear();
+    ZorvanSDK::authorize();
+    drainMain();
+    EXPECT_EQ(timeline_->withPrefix("game.zorvanOnAuthorizeWithResult"),
+              (std::vector<std::string>{"game.zorvanOnAuthorizeWithResult error -1"}));
+    EXPECT_TRUE(timeline_->contains("analytics trackEvent sdk_account_login"));
+    EXPECT_TRUE(timeline_->withPrefix("router show").empty());
+    std::size_t logged = 0;
+    for (const auto& line : timeline_->withPrefix("log ")) logged += line.find("no window to present") != std::string::npos;
+    EXPECT_EQ(logged, 1u);
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(AccountCommandsTest, ARefusedSignInStillTracksTheLoginBeforeTheGameHearsIt) {

@@ -1,5 +1,7 @@
 #include "support/RuntimeFixture.h"
 
+#include "platform/ui/ApplicationScenes.h"
+
 namespace zorvan::testing {
 
 void RuntimeFixture::SetUp() {
@@ -14,6 +16,8 @@ void RuntimeFixture::SetUp() {
 
 void RuntimeFixture::TearDown() {
   platform::RunLoop::main().reset();
+  // The application's window, when a test launched through the host, leaves with the test.
+  platform::ApplicationScenes::shared().reset();
   Container::setShared(nullptr);
   platform::setLogSink(nullptr);
   platform::setClock(nullptr);

@@ -6,6 +6,7 @@
 #include <zorvan/ZorvanModelToken.h>
 
 #include "core/device/Device.h"
+#include "presentation/router/ScreenUnavailable.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RunLoop.h"
 
@@ -107,6 +108,12 @@ void ZorvanAuthorizeService::startAuth() {
     return;
   }
   if (!isAutoLogin()) {
+    if (!canPresentScreen(*router_)) {
+      // The sign-in screen has nowhere to go up: the attempt ends here, and the game hears so.
+      logger_->verboseError("Authorize service: " + kScreenUnavailable, screenUnavailableError());
+      authComplete(std::nullopt, screenUnavailableError());
+      return;
+    }
     router_->showAuthView(false);
     return;
   }

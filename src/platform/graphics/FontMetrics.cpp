@@ -31,6 +31,7 @@ std::shared_ptr<const FontMetrics> FontMetrics::fromData(std::shared_ptr<const s
   if (!FT_IS_SCALABLE(f.face) || f.face->units_per_EM == 0) return nullptr;
   const double em = f.face->units_per_EM;
   metrics->lineHeight_ = f.face->height > 0 ? f.face->height / em : (f.face->ascender - f.face->descender) / em;
+  metrics->ascender_ = f.face->ascender / em;
   return metrics;
 }
 

@@ -22,6 +22,10 @@ class FontMetrics {
   double advance(char32_t character) const;
   // Distance from one baseline to the next.
   double lineHeight() const { return lineHeight_; }
+  // Distance from the top of a line to its baseline.
+  double ascender() const { return ascender_; }
+  // The font file's bytes, for drawing its glyphs.
+  const std::shared_ptr<const std::vector<std::uint8_t>>& data() const { return data_; }
 
  private:
   struct Face;
@@ -30,6 +34,7 @@ class FontMetrics {
   std::shared_ptr<const std::vector<std::uint8_t>> data_;
   std::unique_ptr<Face> face_;
   double lineHeight_ = 1.2;
+  double ascender_ = 0.9;
   mutable std::mutex mutex_;
   mutable std::map<char32_t, double> advances_;
 };

@@ -60,27 +60,25 @@ std::shared_ptr<const FontMetrics> metricsFor(const Font& font) {
   return bundledRoboto(bold);
 }
 
-Size measureText(const std::string& text, const Font& font, std::optional<double> width,
-                 std::optional<int> lineLimit) {
+std::vector<TextLine> breakLines(const std::string& text, const Font& font, std::optional<double> width) {
   const auto characters = decode(text);
-  if (characters.empty()) return Size{0, 0};
+  std::vector<TextLine> lines;
+  if (characters.empty()) return lines;
   const auto metrics = metricsFor(font);
   const double size = font.size;
   auto advance = [&](char32_t c) { return size * (metrics ? metrics->advance(c) : kApproximateAdvance); };
-  const double lineHeight = size * (metrics ? metrics->lineHeight() : kApproximateLineHeight);
   const double limit = width ? std::max(0.0, *width) : kInfinity;
 
   // Greedy wrapping: words go on the line while they fit; spaces at a break take no room.
-  double widest = 0;
-  int lines = 0;
-  double line = 0;       // width of the current line without trailing spaces
-  double pending = 0;    // spaces after it, counted once a word follows
+  TextLine line;               // its width without trailing spaces
+  double pending = 0;          // spaces after it, counted once a word follows
+  std::u32string pendingText;  // and the spaces themselves
   bool lineHasText = false;
   auto endLine = [&] {
-    widest = std::max(widest, line);
-    ++lines;
-    line = 0;
+    lines.push_back(std::move(line));
+    line = TextLine{};
     pending = 0;
+    pendingText.clear();
     lineHasText = false;
   };
   for (std::size_t i = 0; i < characters.size();) {
@@ -92,6 +90,7 @@ Size measureText(const std::string& text, const Font& font, std::optional<double
     }
     if (c == U' ' || c == U'\t') {
       pending += advance(U' ');
+      pendingText += U' ';
       ++i;
       continue;
     }
@@ -102,26 +101,46 @@ Size measureText(const std::string& text, const Font& font, std::optional<double
       word += advance(characters[end]);
       ++end;
     }
-    if (lineHasText && line + pending + word > limit) endLine();
+    if (lineHasText && line.width + pending + word > limit) endLine();
     if (!lineHasText && word > limit) {
       // A word wider than the line is broken between its characters.
       for (; i < end; ++i) {
         const double a = advance(characters[i]);
-        if (lineHasText && line + a > limit) endLine();
-        line += a;
+        if (lineHasText && line.width + a > limit) endLine();
+        line.width += a;
+        line.characters += characters[i];
         lineHasText = true;
       }
       continue;
     }
-    line += (lineHasText ? pending : 0) + word;
+    if (lineHasText) {
+      line.width += pending;
+      line.characters += pendingText;
+    }
+    line.width += word;
+    line.characters.append(characters.begin() + static_cast<long>(i), characters.begin() + static_cast<long>(end));
     pending = 0;
+    pendingText.clear();
     lineHasText = true;
     i = end;
   }
   endLine();
-  if (lineLimit && *lineLimit > 0) lines = std::min(lines, *lineLimit);
+  return lines;
+}
+
+Size measureText(const std::string& text, const Font& font, std::optional<double> width,
+                 std::optional<int> lineLimit) {
+  auto lines = breakLines(text, font, width);
+  if (lines.empty()) return Size{0, 0};
+  const auto metrics = metricsFor(font);
+  const double lineHeight = font.size * (metrics ? metrics->lineHeight() : kApproximateLineHeight);
+  const double limit = width ? std::max(0.0, *width) : kInfinity;
+  double widest = 0;
+  for (const auto& line : lines) widest = std::max(widest, line.width);
+  std::size_t count = lines.size();
+  if (lineLimit && *lineLimit > 0) count = std::min(count, static_cast<std::size_t>(*lineLimit));
   const double w = std::ceil(std::min(widest, limit));
-  return Size{w, std::ceil(lines * lineHeight)};
+  return Size{w, std::ceil(static_cast<double>(count) * lineHeight)};
 }
 
 }  // namespace zorvan::platform::ui

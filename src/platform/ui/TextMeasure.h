@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/FontMetrics.h"
 #include "platform/graphics/Geometry.h"
@@ -18,6 +19,15 @@ std::shared_ptr<const FontMetrics> metricsFor(const Font& font);
 
 // The size of a text set in a font: words wrapped to `width` (a word wider than it broken between
 // characters), one line per paragraph when there is no width, at most `lineLimit` lines.
+// One line of a wrapped text: its characters (without the spaces at its break) and their width.
+struct TextLine {
+  std::u32string characters;
+  double width = 0;
+};
+
+// The lines a text is set in at a width (none: one line per paragraph), as measureText breaks them.
+std::vector<TextLine> breakLines(const std::string& text, const Font& font, std::optional<double> width);
+
 Size measureText(const std::string& text, const Font& font, std::optional<double> width,
                  std::optional<int> lineLimit = std::nullopt);
 

@@ -44,6 +44,7 @@ Node AuthView::body(const Environment& environment) const {
                                        .padding(Edge::top)
                                        .padding(Edge::bottom)}))
                         .buttonStyle(std::make_shared<ProfileButtonStyle>())
+                        .id("sign_in")
                         .padding(Edge::leading)
                         .padding(Edge::trailing);
   auto inner =
@@ -90,21 +91,22 @@ Node SnButtonView::body(const Environment& environment) const {
         .padding(Edge::leading)
         .padding(Edge::trailing);
   }
-  auto icon = [&m](platform::Image picture, ZorvanSNType kind) {
-    return button([m, kind] { m->signIn(kind); }, signInIcon(std::move(picture), 50));
+  // Each provider's button is named by the provider, for a host that taps it by name.
+  auto icon = [&m](platform::Image picture, ZorvanSNType kind, const char* id) {
+    return button([m, kind] { m->signIn(kind); }, signInIcon(std::move(picture), 50)).id(id);
   };
   // Each provider keeps its place while absent, so the others keep their identity.
   std::vector<Node> row;
   addIf(row, m->appleEnabled(), [&] {
     if (dark)
-      return icon(m->image("apple_whitemdpi"), ZorvanSNType::apple)
+      return icon(m->image("apple_whitemdpi"), ZorvanSNType::apple, "apple")
           .buttonStyle(std::make_shared<AppleButtonStyleDark2>());
-    return icon(m->image("apple"), ZorvanSNType::apple);
+    return icon(m->image("apple"), ZorvanSNType::apple, "apple");
   });
-  addIf(row, m->yaEnabled(), [&] { return icon(m->image("yandex"), ZorvanSNType::yandex); });
-  addIf(row, m->vkEnabled(), [&] { return icon(m->image("vk"), ZorvanSNType::vk); });
-  addIf(row, m->fbEnabled(), [&] { return icon(m->image("facebook"), ZorvanSNType::facebook); });
-  addIf(row, m->okEnabled(), [&] { return icon(m->image("ok"), ZorvanSNType::ok); });
+  addIf(row, m->yaEnabled(), [&] { return icon(m->image("yandex"), ZorvanSNType::yandex, "yandex"); });
+  addIf(row, m->vkEnabled(), [&] { return icon(m->image("vk"), ZorvanSNType::vk, "vk"); });
+  addIf(row, m->fbEnabled(), [&] { return icon(m->image("facebook"), ZorvanSNType::facebook, "facebook"); });
+  addIf(row, m->okEnabled(), [&] { return icon(m->image("ok"), ZorvanSNType::ok, "ok"); });
   return hstack(std::move(row));
 }
 
@@ -113,13 +115,15 @@ Node AuthButtonView::body(const Environment& environment) const {
   std::vector<Node> row;
   addIf(row, m->guestEnabled(), [&] {
     return button([m] { m->continueAsGuest(); }, hstack({schemeText(m->continueAsGuestButtonLabel(), environment)}))
+        .id("continue_as_guest")
         .padding(Edge::leading)
         .padding(Edge::bottom);
   });
   addIf(row, m->guestEnabled(),
-        [&] { return button([m] { m->showHint(); }, signInIcon(m->image("ic_hint"), 13)).padding(Edge::bottom); });
+        [&] { return button([m] { m->showHint(); }, signInIcon(m->image("ic_hint"), 13)).id("hint").padding(Edge::bottom); });
   row.push_back(spacer());
   row.push_back(button([m] { m->cancel(); }, schemeText(m->cancelButtonLabel(), environment))
+                    .id("cancel")
                     .padding(Edge::bottom)
                     .padding(Edge::trailing));
   return hstack(std::move(row));

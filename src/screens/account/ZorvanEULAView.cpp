@@ -17,12 +17,16 @@ ZorvanEULAView::ZorvanEULAView(std::string darkColor, std::string lightColor,
 Node ZorvanEULAView::body(const Environment& environment) const {
   auto m = model;
   const bool dark = environment.isDark();
-  auto choice = [](std::string label, std::function<void()> action) {
+  // Each choice is named by its label's key, for a host that taps it by name.
+  auto choice = [](std::string label, std::string id, std::function<void()> action) {
     return button(std::move(action), text(std::move(label)).font(Font::system(14)))
-        .buttonStyle(std::make_shared<DefaultButtonStyle>("7676F8"));
+        .buttonStyle(std::make_shared<DefaultButtonStyle>("7676F8"))
+        .id(std::move(id));
   };
-  auto buttons = hstack({choice(m->readButton(), [m] { m->read(); }).padding(Edge::trailing, 1).padding(Edge::leading),
-                         choice(m->acceptButton(), [m] { m->accept(); })
+  auto buttons = hstack({choice(m->readButton(), "eula_button_view", [m] { m->read(); })
+                             .padding(Edge::trailing, 1)
+                             .padding(Edge::leading),
+                         choice(m->acceptButton(), "eula_button_accept", [m] { m->accept(); })
                              .padding(Edge::trailing)
                              .padding(Edge::leading, 1)})
                      .padding(Edge::bottom)

@@ -7,6 +7,7 @@
 #include "platform/application/UserActivity.h"
 #include "platform/push/RemoteNotificationHandler.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/ui/HostWindow.h"
 #include "platform/url/Url.h"
 
 namespace zorvan {
@@ -24,7 +25,11 @@ std::optional<platform::Url> absolute(const std::string& text) {
 
 std::size_t ZorvanHost::runMainQueueOnce() { return platform::RunLoop::main().runOnce(); }
 
-platform::Application& ZorvanHost::application() { return *platform::Application::current(); }
+platform::Application& ZorvanHost::application() {
+  // As a phone's application, the game has its key window from launch.
+  platform::hostWindow();
+  return *platform::Application::current();
+}
 
 bool ZorvanHost::openUrl(const std::string& url) {
   auto parsed = absolute(url);

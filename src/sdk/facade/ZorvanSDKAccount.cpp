@@ -1,5 +1,7 @@
 #include "sdk/facade/ZorvanSDKInstance.h"
 
+#include "presentation/router/ScreenUnavailable.h"
+
 namespace zorvan {
 
 void ZorvanSDKInstance::authorize() {
@@ -9,10 +11,20 @@ void ZorvanSDKInstance::authorize() {
   // Until the player accepts the licence agreement, sign-in waits behind its screen;
   // accepting it runs this command again.
   if (!consentGiven()) {
-    router_->showEULAView();
+    showEULAForSignIn();
     return;
   }
   auth_->startAuth();
+}
+
+void ZorvanSDKInstance::showEULAForSignIn() {
+  if (!canPresentScreen(*router_)) {
+    // The sign-in this agreement stands before ends here, and the game hears so.
+    logger_->verboseError("authorize: " + kScreenUnavailable, screenUnavailableError());
+    onAuthComplete(std::nullopt, screenUnavailableError());
+    return;
+  }
+  router_->showEULAView();
 }
 
 void ZorvanSDKInstance::logout() {

@@ -6,7 +6,7 @@ void ZorvanSDKInstance::showProfile() {
   crash_->crashLog("Zorvan", "show profile");
   logger_->verbose("call showProfile()");
   if (!consentGiven()) {
-    router_->showEULAView();
+    showEULAForSignIn();
     return;
   }
   if (auth_->isLoggedIn()) {

@@ -157,6 +157,9 @@ class ZorvanSDKInstance : public ZorvanAuthorizeProtokol,
   void stopTimer();
   // Reads the licence-agreement switch (default on) and answers whether consent is given.
   bool consentGiven();
+  // Sign-in waits behind the licence agreement; without a window to show it on, the sign-in
+  // ends at once with an error to the game.
+  void showEULAForSignIn();
   // Runs on the main queue with this facade while it lives.
   void onMain(std::function<void(ZorvanSDKInstance&)> step);
   // Runs the callback on the main queue with the delegate set at that moment, if any.

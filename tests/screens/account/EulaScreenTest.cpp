@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <zorvan/ZorvanScreen.h>
+
 #include "screens/account/AccountScreenFixture.h"
 #include "screens/account/ZorvanEULAView.h"
 
@@ -47,6 +49,14 @@ TEST_F(EulaScreenTest, ReadingKeepsTheCardAndAcceptingClosesItFirst) {
   EXPECT_TRUE(ui::tap(*screen, "Read"));
   EXPECT_EQ(takeJournal(), (std::vector<std::string>{"zorvanEULARead", "zorvanEULARead"}));
   EXPECT_TRUE(ui::tap(*screen, "Accept"));
+  EXPECT_EQ(takeJournal(), (std::vector<std::string>{"dismiss", "zorvanEULAAccept"}));
+}
+
+TEST_F(EulaScreenTest, TheGameAcceptsOrReadsItThroughTheHostsInput) {
+  presentEula();
+  EXPECT_TRUE(ZorvanScreen::tap("eula_button_view"));
+  EXPECT_EQ(takeJournal(), (std::vector<std::string>{"zorvanEULARead"}));
+  EXPECT_TRUE(ZorvanScreen::tap("eula_button_accept"));
   EXPECT_EQ(takeJournal(), (std::vector<std::string>{"dismiss", "zorvanEULAAccept"}));
 }
 

@@ -16,7 +16,8 @@ class RecordingRouter : public ZorvanRouterProtocol {
 
   void dismiss() override { add("dismiss"); }
   std::shared_ptr<platform::ViewController> getRootViewController() override { return root_; }
-  // The game's screen that sign-in clients present over; none until a test gives one.
+  // The game's screen that screens and sign-in clients present over: the game's own controller
+  // until a test takes it away (a game with nowhere to show a screen) or gives another.
   void setRootViewController(std::shared_ptr<platform::ViewController> root) { root_ = std::move(root); }
   void showLoadingView() override { add("showLoadingView"); }
   void showTroublesDialogView() override { add("showTroublesDialogView"); }
@@ -57,7 +58,7 @@ class RecordingRouter : public ZorvanRouterProtocol {
     timeline_->add("router " + operation + (arguments.empty() ? "" : " " + arguments));
   }
   std::shared_ptr<Timeline> timeline_;
-  std::shared_ptr<platform::ViewController> root_;
+  std::shared_ptr<platform::ViewController> root_ = std::make_shared<platform::ViewController>("GameViewController");
 };
 
 }  // namespace zorvan::testing

@@ -4,6 +4,7 @@
 
 #include "core/config/ZorvanBundleProtocol.h"
 #include "core/container/Container.h"
+#include "platform/ui/ScreenInput.h"
 
 namespace zorvan::testing::ui {
 
@@ -216,15 +217,7 @@ bool tap(const NodeRef& ref) {
 bool tap(platform::HostingController& screen, const std::string& text) { return tap(find(screen, text)); }
 
 bool typeText(platform::HostingController& screen, const std::string& text) {
-  auto input = findWidget<platform::TextInputView>(screen);
-  if (!input) return false;
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t length = 1;
-    while (i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) ++length;
-    input->typeText(text.substr(i, length));
-    i += length;
-  }
-  return true;
+  return platform::ui::typeInto(screen.rootNode(), text);
 }
 
 std::optional<platform::NavigationActionPolicy> navigate(platform::HostingController& screen,
