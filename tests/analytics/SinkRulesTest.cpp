@@ -7,10 +7,12 @@
 #include "core/settings/ServiceAddresses.h"
 #include "platform/adjust/AdjustClient.h"
 #include "platform/crypto/Sha256.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/firebase/MeasurementClient.h"
 #include "platform/http/BatchPoster.h"
 #include "platform/http/RecordingHttpClient.h"
 #include "platform/log/LogSink.h"
+#include "platform/runtime/RunLoop.h"
 #include "platform/tiktok/TiktokClient.h"
 
 namespace zorvan {
@@ -175,29 +177,66 @@ TEST_F(SinkRulesTest, PurchaseRevenueCurrencyAndTransactionIdFollowTheirRules) {
   EXPECT_EQ(adjustSink()->setupEvent(Value::object(), "unmapped"), nullptr);
 }
 
-TEST_F(SinkRulesTest, EventsOfADeviceTheServiceNeverKnewWaitForItsFirstSession) {
-  emulator_.setFault("/adjust/s2s/session", [] {
-    auto fault = emulator::Fault::answer(500, R"({"error":"Internal error"})");
-    fault.times = 1;
-    return fault;
-  }());
-  adjustSink()->initialize(nullptr);
-  adjustSink()->trackEvent("level-up", Value{{"n", 1}});
-  ASSERT_TRUE(adjustSink()->client()->waitIdle(std::chrono::seconds(20)));
-  // The first session failed: the service would refuse the event of an unknown device, so it waits.
-  EXPECT_TRUE(log_->contains("Zorvan error: Adjust session not tracked (status 500: Internal error); 1 events wait for "
-                             "the next session"));
+TEST_F(SinkRulesTest, EventsThatWaitedForAFailedFirstSessionGoToTheOfflineBufferAndReachAdjustOnce) {
+  config_->values["ZorvanAdjustEventMap"] = Value{{"level-up", kLevelToken}, {"other", "oth001"}}.dump();
+  restart();
+  // The service fails every session of this run: it never knows the device.
+  emulator_.setFault("/adjust/s2s/session", emulator::Fault::answer(503, "{}"));
+  start();
+  track("level-up", Value{{"n", 1}});
+  const double tracked = clock_->secondsSince1970();
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(log_->contains("Zorvan error: Adjust session not tracked (status 503); 1 events that waited for it are "
+                             "handed back"));
   EXPECT_THAT(adjustTokens(), IsEmpty());
+  // The other sinks took it; it waits on disk for Adjust alone.
+  EXPECT_THAT(firebaseNames(), ElementsAre("sdk_level_up"));
+  const auto row = platform::standardUserDefaults()->object("analytics_buffer/level-up");
+  ASSERT_TRUE(row);
+  EXPECT_EQ((*row)["only"], "adjust");
+  EXPECT_EQ((*row)["tracked_at"], tracked);
 
-  // The next event tries a session again; both go out after it, in order, with the device id.
-  adjustSink()->trackEvent("level-up", Value{{"n", 2}});
-  ASSERT_TRUE(adjustSink()->client()->waitIdle(std::chrono::seconds(20)));
-  ASSERT_THAT(adjustTokens(), ElementsAre("lvl001", "lvl001"));
+  // The game is killed; the next launch's session is taken, and the next event brings it along.
+  emulator_.clearFaults();
+  restart();
+  clock_->advance(std::chrono::minutes(1));
+  start();
+  track("other");
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(waitForMonitoring(2));
+  ASSERT_THAT(adjustTokens(), ElementsAre(kLevelToken, "oth001"));
   const auto events = emulator_.adjust().events();
   EXPECT_EQ(events[0]["partner_params"]["n"], "1");
-  EXPECT_EQ(events[1]["partner_params"]["n"], "2");
-  EXPECT_EQ(events[0]["adid"], adjustSink()->getAdid().value_or("none"));
-  EXPECT_FALSE(log_->contains("adjust level-up tracking failed"));
+  EXPECT_EQ(events[0]["created_at_unix"], std::to_string(static_cast<std::int64_t>(tracked)));
+  // Every other sink has it once.
+  EXPECT_THAT(firebaseNames(), ElementsAre("sdk_level_up", "sdk_other"));
+  EXPECT_THAT(tiktokNames(), ElementsAre("level-up", "other"));
+  EXPECT_THAT(monitoredNames(), ::testing::UnorderedElementsAre("level-up", "other"));
+  EXPECT_FALSE(platform::standardUserDefaults()->object("analytics_buffer/level-up"));
+}
+
+TEST_F(SinkRulesTest, EventsWaitingForASessionWhenTheGameEndsGoToTheOfflineBuffer) {
+  // The first launch's session is slow to answer: the event waits for it as the game ends.
+  auto slow = emulator::Fault::delayed(std::chrono::seconds(2));
+  slow.times = 1;
+  emulator_.setFault("/adjust/s2s/session", slow);
+  analytics()->initialize(true, nullptr);
+  track("level-up", Value{{"n", 1}});
+  ASSERT_TRUE(analytics()->keepQueuedEventsForNextLaunch(std::chrono::seconds(1)));
+  const auto row = platform::standardUserDefaults()->object("analytics_buffer/level-up");
+  ASSERT_TRUE(row);
+  EXPECT_EQ((*row)["only"], "adjust");
+  ASSERT_TRUE(settle());
+  EXPECT_THAT(adjustTokens(), IsEmpty());
+
+  // The next launch sends it, once.
+  restart();
+  start();
+  track("sdk_online");
+  ASSERT_TRUE(settle());
+  ASSERT_THAT(adjustTokens(), ElementsAre(kLevelToken));
+  EXPECT_EQ(emulator_.adjust().events()[0]["partner_params"]["n"], "1");
+  EXPECT_THAT(firebaseNames(), ElementsAre("sdk_level_up", "sdk_online"));
 }
 
 TEST_F(SinkRulesTest, TheAttributionArrivesAfterTheServiceAsksToWaitAndReachesTheGameOnce) {
@@ -270,7 +309,10 @@ TEST(BatchPosterTest, WhatComesWhileARequestIsOutGoesWithTheNextUpToTheBatchSize
         request.body = Value(items).dump();
         return request;
       },
-      [&](const platform::BatchPoster::Items& items, const platform::HttpResult&) { sizes.push_back(items.size()); },
+      [&](const platform::BatchPoster::Items& items, const platform::HttpResult&) {
+        sizes.push_back(items.size());
+        return platform::BatchPoster::Outcome::done();
+      },
       // Items of another user start a request of their own.
       [](const Value& first, const Value& next) { return first["user"] == next["user"]; }, http);
   poster->post(Value{{"user", 1}, {"i", 0}});
@@ -298,12 +340,73 @@ TEST(BatchPosterTest, BeyondItsBoundTheOldestWaitingItemsAreDropped) {
         request.body = Value(items).dump();
         return request;
       },
-      [](const platform::BatchPoster::Items&, const platform::HttpResult&) {}, nullptr, http);
+      [](const platform::BatchPoster::Items&, const platform::HttpResult&) { return platform::BatchPoster::Outcome::done(); },
+      nullptr, http);
   for (int i = 0; i < 6; ++i) poster->post(i);
   while (!http->pendingIds().empty()) http->answer(http->pendingIds().front(), platform::HttpFailure{});
   ASSERT_EQ(http->requests().size(), 2u);
   EXPECT_EQ(*http->requests()[1].body, "[3,4,5]");
   EXPECT_TRUE(log->contains("test: 2 waiting events dropped"));
+  platform::setLogSink(nullptr);
+}
+
+// Each answer in turn to the request at the head: what goes next, and the items in it.
+TEST(BatchPosterTest, AFailureThatPassesSendsTheSameItemsAgainFirstAndARefusalDoesNot) {
+  auto log = std::make_shared<platform::CaptureLogSink>();
+  platform::setLogSink(log);
+  auto http = std::make_shared<platform::RecordingHttpClient>();
+  auto poster = std::make_shared<platform::BatchPoster>(
+      platform::BatchPoster::Options{"test", 2, 100},
+      [](const platform::BatchPoster::Items& items) {
+        platform::HttpRequest request;
+        request.body = Value(items).dump();
+        return request;
+      },
+      [](const platform::BatchPoster::Items&, const platform::HttpResult& result) {
+        return platform::BatchPoster::passingFailure(result);
+      },
+      nullptr, http);
+  auto nextRequest = [&]() -> std::optional<std::string> {
+    const bool sent = platform::RunLoop::main().runUntil([&] { return !http->pendingIds().empty(); },
+                                                         std::chrono::seconds(10));
+    if (!sent) return std::nullopt;
+    return *http->requests().back().body;
+  };
+  auto answer = [&](platform::HttpResult result) {
+    const auto pending = http->pendingIds();
+    ASSERT_FALSE(pending.empty());
+    http->answer(pending.front(), std::move(result));
+  };
+  auto status = [](long code, platform::HttpHeaders headers = {}) {
+    return platform::HttpResponse{code, std::nullopt, std::move(headers), ""};
+  };
+  poster->post(0);
+  EXPECT_EQ(nextRequest(), "[0]");
+  poster->post(1);
+  // A rate limit with its wait (here none), a date already past, a dropped connection: the same
+  // items again, with what came meanwhile.
+  answer(status(429, {{"retry-after", "0"}}));
+  EXPECT_EQ(nextRequest(), "[0,1]");
+  answer(status(503, {{"Retry-After", "Thu, 01 Jan 2015 00:00:00 GMT"}}));
+  EXPECT_EQ(nextRequest(), "[0,1]");
+  answer(status(204));
+  ASSERT_TRUE(poster->waitIdle(std::chrono::seconds(5)));
+
+  // A refusal is final.
+  poster->post(2);
+  EXPECT_EQ(nextRequest(), "[2]");
+  answer(status(400));
+  ASSERT_TRUE(poster->waitIdle(std::chrono::seconds(5)));
+
+  // A failure that never passes is given up after the last try.
+  poster->post(3);
+  for (std::size_t i = 0; i < platform::BatchPoster::kMaxTries; ++i) {
+    ASSERT_EQ(nextRequest(), "[3]") << i;
+    answer(status(500, {{"Retry-After", "0"}}));
+  }
+  ASSERT_TRUE(poster->waitIdle(std::chrono::seconds(5)));
+  EXPECT_EQ(http->requests().size(), 4u + platform::BatchPoster::kMaxTries);
+  EXPECT_TRUE(log->contains("test: 1 events not taken after 8 tries, dropped"));
   platform::setLogSink(nullptr);
 }
 

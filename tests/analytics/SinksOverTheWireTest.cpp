@@ -213,13 +213,21 @@ TEST_F(SinksOverTheWireTest, BufferedEventsSurviveARestartAndReachEverySink) {
   expectNoValidationFindings();
 }
 
-TEST_F(SinksOverTheWireTest, BufferedEventsReachFirebaseEachAtTheTimeItWasTracked) {
+TEST_F(SinksOverTheWireTest, BufferedEventsReachEverySinkAtTheTimeTheyWereTracked) {
   using std::chrono::hours;
   using std::chrono::minutes;
+  config_->values["ZorvanAdjustEventMap"] =
+      Value{{"ancient", "anc001"}, {"oldest", "old001"}, {"middle", "mid001"}, {"latest", "lat001"}, {"now", "now001"}}
+          .dump();
+  restart();
   auto micros = [](double seconds) { return std::llround(seconds * 1e6); };
+  auto whole = [](double seconds) { return static_cast<std::int64_t>(std::floor(seconds)); };
   start();
   network_->online = false;
   const double began = clock_->secondsSince1970();
+  track("ancient");
+  clock_->advance(hours(59 * 24 - 73));
+  const double oldest = clock_->secondsSince1970();
   track("oldest");
   clock_->advance(hours(2));
   track("middle");
@@ -231,74 +239,112 @@ TEST_F(SinksOverTheWireTest, BufferedEventsReachFirebaseEachAtTheTimeItWasTracke
   start();
   track("now");
   ASSERT_TRUE(settle());
+  const double now = clock_->secondsSince1970();
 
+  // Firebase takes 72 hours back at most: older events are dropped, said in the log.
   std::map<std::string, std::int64_t> times;
   for (const auto& event : emulator_.firebaseAnalytics().events()) times[event["name"]] = event["timestamp_micros"];
-  const double now = clock_->secondsSince1970();
-  EXPECT_EQ(times["sdk_middle"], micros(began + 2 * 3600));
-  EXPECT_EQ(times["sdk_latest"], micros(began + 73 * 3600));
-  EXPECT_EQ(times["sdk_now"], micros(now));
-  // Tracked 73 hours ago, beyond what the service takes: sent with the oldest time it takes, not lost.
-  EXPECT_EQ(times["sdk_oldest"], micros(now) - std::chrono::duration_cast<std::chrono::microseconds>(
-                                                   platform::MeasurementClient::kMaxBackdating).count());
-  EXPECT_TRUE(log_->contains(
-      "Zorvan Firebase Analytics: 1 events tracked more than 72 hours ago go with the oldest time the service takes"));
+  EXPECT_EQ(times, (std::map<std::string, std::int64_t>{{"sdk_middle", micros(oldest + 2 * 3600)},
+                                                        {"sdk_latest", micros(oldest + 73 * 3600)},
+                                                        {"sdk_now", micros(now)}}));
+  EXPECT_TRUE(log_->contains("Firebase Analytics: the event sdk_oldest was tracked more than 72 hours ago, older than "
+                             "the service takes, dropped"));
+  EXPECT_TRUE(log_->contains("Firebase Analytics: the event sdk_ancient was tracked more than 72 hours ago"));
+
+  // Adjust takes 58 days back: each event at its own time, the older one dropped, said in the log.
+  std::map<std::string, std::string> adjustTimes;
+  for (const auto& event : emulator_.adjust().events()) adjustTimes[event["event_token"]] = event["created_at_unix"];
+  EXPECT_EQ(adjustTimes, (std::map<std::string, std::string>{{"old001", std::to_string(whole(oldest))},
+                                                             {"mid001", std::to_string(whole(oldest + 2 * 3600))},
+                                                             {"lat001", std::to_string(whole(oldest + 73 * 3600))},
+                                                             {"now001", std::to_string(whole(now))}}));
+  EXPECT_TRUE(log_->contains("Adjust: an event tracked 59 days ago is older than the service takes, dropped"));
+
+  // TikTok names no limit: each event at its own time.
+  std::map<std::string, std::int64_t> tiktokTimes;
+  for (const auto& event : emulator_.tiktok().events()) tiktokTimes[event["event"]] = event["event_time"];
+  EXPECT_EQ(tiktokTimes, (std::map<std::string, std::int64_t>{{"ancient", whole(began)},
+                                                              {"oldest", whole(oldest)},
+                                                              {"middle", whole(oldest + 2 * 3600)},
+                                                              {"latest", whole(oldest + 73 * 3600)},
+                                                              {"now", whole(now)}}));
   expectNoValidationFindings();
 }
 
-// One service failing in each way it can leaves the other three as they were; the failed events
-// are logged and dropped, not sent again with the next event.
+// One service failing once, in each way it can, leaves the other three as they were. A failure
+// that passes (no answer, 5xx, 429, TikTok's rate limit) sends the event again: it arrives once,
+// before the next one. A refusal is final: the event is logged and dropped, not sent again.
 struct SinkFailure {
   const char* name;
   const char* path;
   emulator::Fault fault;
+  bool passes;
   const char* logged;
 };
 
+emulator::Fault once(emulator::Fault fault) {
+  fault.times = 1;
+  return fault;
+}
+
 class SinkFailureTest : public WireFixture, public ::testing::WithParamInterface<SinkFailure> {};
 
-TEST_P(SinkFailureTest, LeavesTheOtherSinksUntouched) {
+TEST_P(SinkFailureTest, ArrivesOnceWhenTheFailurePassesAndLeavesTheOtherSinksUntouched) {
   config_->values["ZorvanAdjustEventMap"] = Value{{"first", "fst001"}, {"second", "snd001"}}.dump();
   restart();
   start();
   ASSERT_TRUE(settle());  // the Adjust session is in place
   emulator_.setFault(GetParam().path, GetParam().fault);
   track("first");
-  ASSERT_TRUE(settle());
-  emulator_.clearFaults();
   track("second");
   ASSERT_TRUE(settle());
   ASSERT_TRUE(waitForMonitoring(2));
 
   const std::string path = GetParam().path;
   using Names = std::vector<std::string>;
-  const Names firebase = path == "/ga/mp/collect" ? Names{"sdk_second"} : Names{"sdk_first", "sdk_second"};
-  const Names adjust = path == "/adjust/s2s/event" ? Names{"snd001"} : Names{"fst001", "snd001"};
-  const Names tiktok = path.rfind("/tiktok/", 0) == 0 ? Names{"second"} : Names{"first", "second"};
-  EXPECT_EQ(firebaseNames(), firebase);
-  EXPECT_EQ(adjustTokens(), adjust);
-  EXPECT_EQ(tiktokNames(), tiktok);
+  auto expected = [&](const char* failing, Names all) {
+    return path.rfind(failing, 0) == 0 && !GetParam().passes ? Names{all.back()} : all;
+  };
+  EXPECT_EQ(firebaseNames(), expected("/ga/", {"sdk_first", "sdk_second"}));
+  EXPECT_EQ(adjustTokens(), expected("/adjust/", {"fst001", "snd001"}));
+  EXPECT_EQ(tiktokNames(), expected("/tiktok/", {"first", "second"}));
   EXPECT_THAT(monitoredNames(), UnorderedElementsAre("first", "second"));
   EXPECT_TRUE(log_->contains(GetParam().logged)) << GetParam().logged;
 }
 
+constexpr const char* kTiktokPath = "/tiktok/open_api/v1.3/event/track/";
+
 INSTANTIATE_TEST_SUITE_P(
     Failures, SinkFailureTest,
     ::testing::Values(
-        SinkFailure{"FirebaseServerError", "/ga/mp/collect", emulator::Fault::answer(500, "{}"),
-                    "Firebase Analytics did not take 1 events (status 500), dropped"},
-        SinkFailure{"FirebaseDroppedConnection", "/ga/mp/collect", emulator::Fault::droppedConnection(),
+        SinkFailure{"FirebaseServerError", "/ga/mp/collect", once(emulator::Fault::answer(500, "{}")), true,
+                    "Firebase Analytics did not take 1 events (status 500), sent again later"},
+        SinkFailure{"FirebaseDroppedConnection", "/ga/mp/collect", once(emulator::Fault::droppedConnection()), true,
                     "Firebase Analytics did not take 1 events"},
+        SinkFailure{"FirebaseRefusal", "/ga/mp/collect", once(emulator::Fault::answer(400, "{}")), false,
+                    "Firebase Analytics did not take 1 events (status 400), dropped"},
         SinkFailure{"AdjustRefusal", "/adjust/s2s/event",
-                    emulator::Fault::answer(403, R"x({"error":"Event request failed (Tracking disabled)"})x"),
+                    once(emulator::Fault::answer(403, R"x({"error":"Event request failed (Tracking disabled)"})x")), false,
                     "Adjust refused an event (status 403: Event request failed (Tracking disabled))"},
-        SinkFailure{"AdjustServerError", "/adjust/s2s/event", emulator::Fault::answer(500, "{}"),
-                    "adjust first tracking failed"},
-        SinkFailure{"TiktokRateLimit", "/tiktok/open_api/v1.3/event/track/",
-                    emulator::Fault::answer(200, R"({"code":40100,"message":"Too many requests","data":{}})"),
-                    "TikTok did not take 1 events (status 200, code 40100: Too many requests), dropped"},
-        SinkFailure{"TiktokDroppedConnection", "/tiktok/open_api/v1.3/event/track/",
-                    emulator::Fault::droppedConnection(), "TikTok did not take 1 events"}),
+        SinkFailure{"AdjustServerError", "/adjust/s2s/event",
+                    once(emulator::Fault::answer(500, R"x({"error":"Event request failed (Internal error)"})x")), true,
+                    "Adjust did not take an event (status 500: Event request failed (Internal error)), sent again later"},
+        SinkFailure{"AdjustDroppedConnection", "/adjust/s2s/event", once(emulator::Fault::droppedConnection()), true,
+                    "Adjust did not take an event"},
+        SinkFailure{"TiktokRateLimit", kTiktokPath,
+                    once(emulator::Fault::answer(200, R"({"code":40100,"message":"Too many requests","data":{}})")), true,
+                    "TikTok did not take 1 events (status 200, code 40100: Too many requests), sent again later"},
+        SinkFailure{"TiktokTooManyRequests", kTiktokPath, once(emulator::Fault::answer(429, "{}")), true,
+                    "TikTok did not take 1 events (status 429), sent again later"},
+        SinkFailure{"TiktokDroppedConnection", kTiktokPath, once(emulator::Fault::droppedConnection()), true,
+                    "TikTok did not take 1 events"},
+        // The service took them; the answer was lost, and the events' ids keep them from counting twice.
+        SinkFailure{"TiktokAnswerLost", kTiktokPath,
+                    once(emulator::Fault::afterService(emulator::Fault::droppedConnection())), true,
+                    "TikTok did not take 1 events"},
+        SinkFailure{"TiktokRefusal", kTiktokPath,
+                    once(emulator::Fault::answer(200, R"({"code":40002,"message":"Invalid parameters","data":{}})")), false,
+                    "TikTok did not take 1 events (status 200, code 40002: Invalid parameters), dropped"}),
     [](const ::testing::TestParamInfo<SinkFailure>& info) { return std::string(info.param.name); });
 
 TEST_F(SinksOverTheWireTest, ABurstArrivesWholeAndInOrderWithinTheRequestLimits) {

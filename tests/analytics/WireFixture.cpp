@@ -87,6 +87,8 @@ bool WireFixture::settle() {
   ok = firebaseSink()->waitUntilSent(bound) && ok;
   if (auto client = adjustSink()->client()) ok = client->waitIdle(bound) && ok;
   if (auto client = tiktokSink()->client()) ok = client->waitIdle(bound) && ok;
+  // Events Adjust handed back go to the buffer through the fan-out.
+  ok = analytics()->waitUntilIdle(bound) && ok;
   // Monitoring answers reach the main queue.
   runUntil([&] { return platform::RunLoop::main().pendingCount() == 0; }, std::chrono::seconds(5));
   return ok;

@@ -121,24 +121,31 @@ TEST_F(AnalyticsServicesTest, AdjustTakesADevicesSessionOnlyThirtyMinutesAfterIt
   EXPECT_EQ(event().status, 404);
   EXPECT_EQ(event().body["error"], "Event request failed (Device not found)");
 
+  // A session taken is answered in the S2S form: no Adjust id.
   const auto first = session(kNow);
   ASSERT_EQ(first.status, 200);
-  EXPECT_EQ(first.body["message"], "Install tracked");
-  const std::string adid = first.body["adid"];
+  EXPECT_EQ(first.body, (Json{{"status", "OK"}}));
   EXPECT_EQ(event().status, 200);
+  // An event that happened more than 58 days back is refused.
+  const std::int64_t days58 = 58 * 24 * kHour;
+  EXPECT_EQ(adjust("event", {{"event_token", "old001"}, {"created_at_unix", std::to_string(kNow - days58 - 1)}}).status, 400);
+  EXPECT_EQ(adjust("event", {{"event_token", "old001"}, {"created_at_unix", std::to_string(kNow - days58)}}).status, 200);
 
+  // Too soon: refused as the service was seen to, a 500 whose message names the interval.
   const auto early = session(kNow + 30 * 60 - 1);
-  EXPECT_EQ(early.status, 400);
-  EXPECT_THAT(early.body["error"].get<std::string>(),
+  EXPECT_EQ(early.status, 500);
+  EXPECT_FALSE(early.body.contains("error"));
+  EXPECT_THAT(early.body["message"].get<std::string>(),
               HasSubstr("Session failed (Ignoring too frequent session. Last session: 2027-01-15T08:00:00.000Z+0000, "
                         "this session: 2027-01-15T08:29:59.000Z+0000, interval: 29m59s, min interval: 30m0s)"));
-  // A refused session does not move the device's last one.
+  // A refused session does not move the device's last one; the SDK's answer carries the id.
+  emulator_.adjust().setSessionAnswerWithAdid(true);
   const auto due = session(kNow + 30 * 60);
   ASSERT_EQ(due.status, 200);
   EXPECT_EQ(due.body["message"], "Session tracked");
-  EXPECT_EQ(due.body["adid"], adid);
+  EXPECT_EQ(due.body["adid"].get<std::string>().size(), 32u);
   // Without a time of its own a session is at the time it came.
-  EXPECT_EQ(adjust("session", {}).status, 400);
+  EXPECT_EQ(adjust("session", {}).status, 500);
 
   EXPECT_EQ(emulator_.adjust().sessions().size(), 2u);
   EXPECT_EQ(emulator_.adjust().refusedSessions(), 2);
@@ -205,6 +212,21 @@ TEST_F(AnalyticsServicesTest, TiktokTakesTheStandardPurchasePropertiesOnlyInThei
     EXPECT_EQ(answer.status, 200);  // refusals come inside a 200
     EXPECT_EQ(answer.body.value("code", std::int64_t{-1}), c.code);
   }
+  EXPECT_EQ(emulator_.tiktok().events().size(), 2u);
+}
+
+TEST_F(AnalyticsServicesTest, TiktokKeepsAnEventOnceWhateverTimesItsIdComes) {
+  auto track = [&](const char* eventId) {
+    const Json body{{"event_source", "app"},
+                    {"event_source_id", emulator::TiktokService::kTiktokAppId},
+                    {"data", Json::array({Json{{"event", "level-up"},
+                                               {"event_time", kNow},
+                                               {"event_id", eventId},
+                                               {"app", {{"app_id", emulator::TiktokService::kAppId}}}}})}};
+    return post("/tiktok/open_api/v1.3/event/track/", body.dump(),
+                {{"Access-Token", emulator::TiktokService::kAccessToken}, {"Content-Type", "application/json"}});
+  };
+  for (const char* id : {"e1", "e1", "e2"}) EXPECT_EQ(track(id).body.value("code", std::int64_t{-1}), 0) << id;
   EXPECT_EQ(emulator_.tiktok().events().size(), 2u);
 }
 

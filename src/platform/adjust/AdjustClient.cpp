@@ -8,6 +8,7 @@
 
 #include "platform/log/LogSink.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Executor.h"
 #include "platform/url/PercentEncoding.h"
 
 namespace zorvan::platform {
@@ -43,6 +44,7 @@ std::optional<Value> jsonBody(const HttpResult& result, long* status) {
 std::string failureText(const HttpResult& result, const std::optional<Value>& body, long status) {
   if (const auto* failure = std::get_if<HttpFailure>(&result)) return failure->description;
   auto error = body ? text(*body, "error") : std::nullopt;
+  if (!error && body) error = text(*body, "message");
   return "status " + std::to_string(status) + (error ? ": " + *error : "");
 }
 
@@ -53,12 +55,17 @@ bool succeeded(const std::optional<Value>& body, long status) {
 }
 
 // The refusal of a session inside the interval after the device's last one: the device is known.
+// Its text is in "error" or in "message", at whatever status the service chose.
 bool tooFrequent(const std::optional<Value>& body) {
-  auto error = body ? text(*body, "error") : std::nullopt;
-  if (!error) return false;
-  std::string lower = *error;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return lower.find("too frequent session") != std::string::npos;
+  if (!body) return false;
+  for (const char* key : {"error", "message"}) {
+    auto said = text(*body, key);
+    if (!said) continue;
+    std::string lower = *said;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower.find("too frequent") != std::string::npos || lower.find("min interval") != std::string::npos) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -197,7 +204,8 @@ void AdjustClient::start(const std::optional<AdjustConfig>& config) {
         return request;
       },
       [weakSelf = weak_from_this()](const BatchPoster::Items& items, const HttpResult& result) {
-        if (auto self = weakSelf.lock()) self->eventFinished(items.front(), result);
+        auto self = weakSelf.lock();
+        return self ? self->eventFinished(items.front(), result) : BatchPoster::Outcome::done();
       },
       nullptr, http_);
   {
@@ -222,27 +230,33 @@ void AdjustClient::resume() {
   const auto adid = store->object(kAdidKey);
   const auto count = store->object(kSessionCountKey);
   const auto last = store->object(kLastSessionTimeKey);
-  const double now = clock()->secondsSince1970();
   bool due = true;
   {
     std::lock_guard lock(mutex_);
-    if (adid && adid->is_string() && !adid->get_ref<const std::string&>().empty()) {
-      adid_ = adid->get<std::string>();
-      deviceKnown_ = true;
-    }
+    if (adid && adid->is_string() && !adid->get_ref<const std::string&>().empty()) adid_ = adid->get<std::string>();
     if (count && count->is_number_integer()) sessionCount_ = std::max<std::int64_t>(count->get<std::int64_t>(), 0);
-    if (deviceKnown_ && last && last->is_number()) {
-      const double since = now - last->get<double>();
-      // A clock set back since then says nothing: the session goes.
-      due = since < 0 || since >= std::chrono::duration<double>(kSessionInterval).count();
-    }
+    if (last && last->is_number()) lastSessionAt_ = last->get<double>();
+    // A session taken once, with or without an id in its answer, makes the device known for good.
+    deviceKnown_ = adid_ || sessionCount_ > 0 || lastSessionAt_;
+    due = !deviceKnown_ || sessionDueLocked(clock()->secondsSince1970());
   }
   if (due) {
     sendSession();
     return;
   }
+  {
+    std::lock_guard lock(mutex_);
+    attributionAsked_ = true;
+  }
   releaseWaiting();
   askAttribution(0);
+}
+
+bool AdjustClient::sessionDueLocked(double now) const {
+  if (!lastSessionAt_) return true;
+  const double since = now - *lastSessionAt_;
+  // A clock set back since then says nothing: the session goes.
+  return since < 0 || since >= std::chrono::duration<double>(kSessionInterval).count();
 }
 
 void AdjustClient::startSession() {
@@ -252,6 +266,34 @@ void AdjustClient::startSession() {
     session_ = Session::pending;
   }
   sendSession();
+}
+
+void AdjustClient::resumeFromBackground() {
+  {
+    std::lock_guard lock(mutex_);
+    // Not started, still reading the stored state, or a session out: nothing to add.
+    if (!config_ || (session_ != Session::tracked && session_ != Session::failed)) return;
+    if (session_ == Session::tracked && !sessionDueLocked(clock()->secondsSince1970())) return;
+    session_ = Session::pending;
+  }
+  // The request is made off the caller's (the game's) thread.
+  begin();
+  globalExecutor().post([weakSelf = weak_from_this()] {
+    if (auto self = weakSelf.lock()) {
+      self->sendSession();
+      self->end();
+    }
+  });
+}
+
+void AdjustClient::handBackWaitingEvents() {
+  std::vector<Value> notSent;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& item : waiting_) notSent.push_back(std::move(item["tag"]));
+    waiting_.clear();
+  }
+  if (auto game = delegate(); game && !notSent.empty()) game->adjustEventsNotSent(notSent);
 }
 
 void AdjustClient::sendSession() {
@@ -277,40 +319,53 @@ void AdjustClient::sendSession() {
 void AdjustClient::sessionFinished(const HttpResult& result, double sentAt, std::int64_t count) {
   long status = 0;
   auto body = jsonBody(result, &status);
-  const auto adid = succeeded(body, status) && body ? text(*body, "adid") : std::nullopt;
-  const bool tracked = adid.has_value();
+  // The documented answer has no body at all; some give {"status":"OK"}, others an adid.
+  const bool tracked = succeeded(body, status);
+  const auto adid = tracked && body ? text(*body, "adid") : std::nullopt;
   const bool refusedAsTooFrequent = !tracked && tooFrequent(body);
   bool known = false;
-  std::size_t waiting = 0;
+  bool ask = false;
+  std::vector<Value> notSent;
   {
     std::lock_guard lock(mutex_);
     if (tracked) {
-      adid_ = adid;
+      if (adid) adid_ = adid;
       sessionCount_ = count;
     }
+    // A refused session proves one inside the interval before this one: the next is due from here.
+    if (tracked || refusedAsTooFrequent) lastSessionAt_ = sentAt;
     deviceKnown_ = deviceKnown_ || tracked || refusedAsTooFrequent;
     known = deviceKnown_;
-    if (!known) session_ = Session::failed;
-    waiting = waiting_.size();
+    if (!known) {
+      session_ = Session::failed;
+      for (auto& item : waiting_) notSent.push_back(std::move(item["tag"]));
+      waiting_.clear();
+    }
+    ask = known && !attributionAsked_;
+    attributionAsked_ = attributionAsked_ || known;
   }
-  if (tracked) {
+  if (tracked || refusedAsTooFrequent) {
     auto store = defaults();
-    store->set(kAdidKey, *adid);
-    store->set(kSessionCountKey, count);
+    if (adid) store->set(kAdidKey, *adid);
+    if (tracked) store->set(kSessionCountKey, count);
     store->set(kLastSessionTimeKey, wholeSeconds(sentAt));
-  } else {
+  }
+  if (!tracked) {
     std::string line = "Zorvan error: Adjust session not tracked (" + failureText(result, body, status) + ")";
     if (known) {
       line += refusedAsTooFrequent ? "; the device's last session is recent: its events go without a new one"
                                    : "; the device is known: its events go";
-    } else if (waiting > 0) {
-      line += "; " + std::to_string(waiting) + " events wait for the next session";
+    } else if (!notSent.empty()) {
+      line += "; " + std::to_string(notSent.size()) + " events that waited for it are handed back";
     }
     logSink()->write(LogLevel::error, line);
   }
-  if (!known) return;
+  if (!known) {
+    if (auto game = delegate(); game && !notSent.empty()) game->adjustEventsNotSent(notSent);
+    return;
+  }
   releaseWaiting();
-  askAttribution(0);
+  if (ask) askAttribution(0);
 }
 
 void AdjustClient::releaseWaiting() {
@@ -411,7 +466,15 @@ void AdjustClient::attributionFinished(const HttpResult& result, std::size_t ask
 }
 
 void AdjustClient::trackEvent(const AdjustEvent& event) {
-  std::vector<std::pair<std::string, std::string>> fields = deviceFields(clock()->secondsSince1970());
+  const double now = clock()->secondsSince1970();
+  const double at = event.trackedAt() && std::isfinite(*event.trackedAt()) ? *event.trackedAt() : now;
+  if (now - at > std::chrono::duration<double>(kMaxEventAge).count()) {
+    logSink()->write(LogLevel::error, "Zorvan error: Adjust: an event tracked " +
+                                          std::to_string(static_cast<std::int64_t>((now - at) / 86400)) +
+                                          " days ago is older than the service takes, dropped");
+    return;
+  }
+  std::vector<std::pair<std::string, std::string>> fields = deviceFields(at);
   const bool withAdid = std::any_of(fields.begin(), fields.end(), [](const auto& field) { return field.first == "adid"; });
   fields.emplace_back("event_token", event.eventToken());
   if (event.revenue() && *event.revenue() >= kMinRevenue) {
@@ -424,7 +487,10 @@ void AdjustClient::trackEvent(const AdjustEvent& event) {
     for (const auto& [key, value] : event.partnerParameters()) partner[key] = value;
     fields.emplace_back("partner_params", partner.dump(-1, ' ', false, Value::error_handler_t::replace));
   }
-  Value item{{"event_token", event.eventToken()}, {"form", formRequest("", fields).body.value_or("")}, {"with_adid", withAdid}};
+  Value item{{"event_token", event.eventToken()},
+             {"form", formRequest("", fields).body.value_or("")},
+             {"with_adid", withAdid},
+             {"tag", event.tag()}};
   std::shared_ptr<BatchPoster> events;
   bool needSession = false;
   {
@@ -442,17 +508,24 @@ void AdjustClient::trackEvent(const AdjustEvent& event) {
   if (needSession) startSession();
 }
 
-void AdjustClient::eventFinished(const Value& item, const HttpResult& result) {
+BatchPoster::Outcome AdjustClient::eventFinished(const Value& item, const HttpResult& result) {
   long status = 0;
   auto body = jsonBody(result, &status);
   auto game = delegate();
   const std::string token = item["event_token"].get<std::string>();
   if (succeeded(body, status)) {
     if (game) game->adjustEventTrackingSucceeded(token);
-    return;
+    return BatchPoster::Outcome::done();
+  }
+  const auto outcome = BatchPoster::passingFailure(result);
+  if (outcome.retry) {
+    logSink()->write(LogLevel::error, "Zorvan error: Adjust did not take an event (" + failureText(result, body, status) +
+                                          "), sent again later");
+    return outcome;
   }
   logSink()->write(LogLevel::error, "Zorvan error: Adjust refused an event (" + failureText(result, body, status) + ")");
   if (game) game->adjustEventTrackingFailed(token);
+  return outcome;
 }
 
 }  // namespace zorvan::platform

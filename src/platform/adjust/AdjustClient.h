@@ -37,6 +37,9 @@ class AdjustClientDelegate {
   virtual void adjustEventTrackingSucceeded(const std::optional<std::string>& eventToken) = 0;
   virtual void adjustEventTrackingFailed(const std::optional<std::string>& eventToken) = 0;
   virtual void adjustAttributionChanged(const AdjustAttribution& attribution) = 0;
+  // The tags of events that waited for a session the service did not take, for a device it has
+  // never known: they were not sent and are the delegate's to keep.
+  virtual void adjustEventsNotSent(const std::vector<Value>& tags) { (void)tags; }
 };
 
 struct AdjustConfig {
@@ -56,13 +59,17 @@ struct AdjustConfig {
 };
 
 // A small Adjust client over the server-to-server API. The service groups a device's sessions: it
-// takes a new one only 30 minutes after the last, so the Adjust device id, the session count and
-// the last session's time are kept in user defaults, and a start sends a session only once that
-// interval has passed. Then the installation's attribution is asked (again after the wait the
-// service names, a few times at most), and the events go, one request each, in order. Events wait
-// only while a session is out, and for a device the service has never known (its first session
-// failed: the next event tries again); a device it knows gets its events whether or not a session
-// was taken in this run, also when it refuses one as too frequent. The device is named by its
+// takes a new one only 30 minutes after the last, so whether the device is known (its Adjust id
+// when the service gave one, the session count) and the last session's time are kept in user
+// defaults, and a session goes at the start and on each return from the background once that
+// interval has passed. Any 2xx answer without an "error" is a session taken; a refusal that names
+// the interval ("too frequent" or "min interval", in "error" or "message", at any status) says the
+// device is known. Then the installation's attribution is asked once a run (again after the wait
+// the service names, a few times at most), and the events go, one request each, in order, each with
+// the time it happened; one older than the service takes is dropped with a log line, and a passing
+// failure sends it again (BatchPoster). Events wait only while a session is out; when the session
+// fails for a device the service has never known, the events that waited go back to the delegate
+// (adjustEventsNotSent) and the next event tries another session. The device is named by its
 // identifier for vendor.
 class AdjustClient : public std::enable_shared_from_this<AdjustClient> {
  public:
@@ -70,6 +77,8 @@ class AdjustClient : public std::enable_shared_from_this<AdjustClient> {
   static constexpr std::chrono::seconds kMaxAskIn{60};
   static constexpr std::size_t kMaxWaiting = 1000;
   static constexpr std::chrono::seconds kSessionInterval{30 * 60};
+  // The service refuses events that happened more than 58 days before; less a margin for the way.
+  static constexpr std::chrono::seconds kMaxEventAge{58 * 24 * 3600 - 5 * 60};
   // User-defaults keys of what is kept across launches.
   static constexpr const char* kAdidKey = "adjust_adid";
   static constexpr const char* kSessionCountKey = "adjust_session_count";
@@ -84,6 +93,11 @@ class AdjustClient : public std::enable_shared_from_this<AdjustClient> {
   // Starts with the configuration (none: the client stays off and events are dropped).
   void start(const std::optional<AdjustConfig>& config);
   void trackEvent(const AdjustEvent& event);
+  // The app came back from the background: a session goes when the last one is at least the
+  // session interval ago. Never waits.
+  void resumeFromBackground();
+  // The process is ending: the events waiting for a session go to the delegate as not sent.
+  void handBackWaitingEvents();
   // The Adjust device id: the stored one, or the one a session or the attribution answered.
   std::optional<std::string> adid() const;
   // Waits until no session, attribution or event request is waiting or out.
@@ -104,12 +118,13 @@ class AdjustClient : public std::enable_shared_from_this<AdjustClient> {
   void startSession();
   void sendSession();
   void sessionFinished(const HttpResult& result, double sentAt, std::int64_t count);
+  bool sessionDueLocked(double now) const;
   // The session phase is over for now: the waiting events go (with the device id when known),
   // then new ones go at once.
   void releaseWaiting();
   void askAttribution(std::size_t asked);
   void attributionFinished(const HttpResult& result, std::size_t asked);
-  void eventFinished(const Value& item, const HttpResult& result);
+  BatchPoster::Outcome eventFinished(const Value& item, const HttpResult& result);
   std::shared_ptr<AdjustClientDelegate> delegate() const;
   HttpRequest formRequest(const std::string& url, const std::vector<std::pair<std::string, std::string>>& fields) const;
   void begin();
@@ -130,6 +145,8 @@ class AdjustClient : public std::enable_shared_from_this<AdjustClient> {
   bool deviceKnown_ = false;  // the service has taken a session of this device, in this run or before
   std::int64_t sessionCount_ = 0;
   std::optional<std::string> adid_;
+  std::optional<double> lastSessionAt_;  // seconds since 1970
+  bool attributionAsked_ = false;
   std::vector<Value> waiting_;  // events that came before a session
   std::size_t busy_ = 0;
   bool stopping_ = false;

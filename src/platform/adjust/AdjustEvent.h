@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+
+#include <zorvan/Value.h>
 #include <utility>
 #include <vector>
 
@@ -20,12 +22,18 @@ class AdjustEvent {
   void addPartnerParameter(std::string key, std::string value) {
     partnerParameters_.emplace_back(std::move(key), std::move(value));
   }
+  // When the event happened (seconds since 1970); none: when it is tracked.
+  void setTrackedAt(double secondsSince1970) { trackedAt_ = secondsSince1970; }
+  // What the client hands back to its delegate when the event cannot go (see AdjustClient).
+  void setTag(Value tag) { tag_ = std::move(tag); }
 
   const std::string& eventToken() const { return eventToken_; }
   const std::optional<double>& revenue() const { return revenue_; }
   const std::string& currency() const { return currency_; }
   const std::optional<std::string>& transactionId() const { return transactionId_; }
   const std::vector<std::pair<std::string, std::string>>& partnerParameters() const { return partnerParameters_; }
+  const std::optional<double>& trackedAt() const { return trackedAt_; }
+  const Value& tag() const { return tag_; }
 
  private:
   std::string eventToken_;
@@ -33,6 +41,8 @@ class AdjustEvent {
   std::string currency_;
   std::optional<std::string> transactionId_;
   std::vector<std::pair<std::string, std::string>> partnerParameters_;
+  std::optional<double> trackedAt_;
+  Value tag_;
 };
 
 }  // namespace zorvan::platform

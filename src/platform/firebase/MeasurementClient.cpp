@@ -61,11 +61,14 @@ MeasurementClient::MeasurementClient(MeasurementOptions options, std::shared_ptr
       [options = options_](const BatchPoster::Items& items) { return request(options, items); },
       [](const BatchPoster::Items& items, const HttpResult& result) {
         const auto* response = std::get_if<HttpResponse>(&result);
-        if (response && response->status >= 200 && response->status < 300) return;
+        if (response && response->status >= 200 && response->status < 300) return BatchPoster::Outcome::done();
+        const auto outcome = BatchPoster::passingFailure(result);
         const std::string why = response ? "status " + std::to_string(response->status)
                                          : std::get<HttpFailure>(result).description;
         logSink()->write(LogLevel::error, "Zorvan error: Firebase Analytics did not take " +
-                                              std::to_string(items.size()) + " events (" + why + "), dropped");
+                                              std::to_string(items.size()) + " events (" + why + ")" +
+                                              (outcome.retry ? ", sent again later" : ", dropped"));
+        return outcome;
       },
       // Events of one request share the user id and user properties.
       [](const Value& first, const Value& next) {
@@ -141,7 +144,14 @@ bool MeasurementClient::logEvent(const std::string& name, const Value& parameter
     if (problem) *problem = *why;
     return false;
   }
-  const double time = trackedAt && std::isfinite(*trackedAt) ? *trackedAt : clock()->secondsSince1970();
+  const double now = clock()->secondsSince1970();
+  const double time = trackedAt && std::isfinite(*trackedAt) ? *trackedAt : now;
+  if (now - time > std::chrono::duration<double>(kMaxBackdating).count()) {
+    // The service would drop it without a word.
+    logSink()->write(LogLevel::error, "Zorvan error: Firebase Analytics: the event " + name +
+                                          " was tracked more than 72 hours ago, older than the service takes, dropped");
+    return true;
+  }
   Value item{{"event", Value{{"name", name}, {"params", parametersFor(name, parameters)}, {"timestamp_micros", micros(time)}}}};
   {
     std::lock_guard lock(mutex_);

@@ -27,8 +27,10 @@ struct MeasurementOptions {
 // not sent; parameters with a refused name or a value of another kind than text or number are
 // left out, texts cut to 100 characters, and at most 25 parameters kept (in name order). Each event
 // carries its own time, so events sent together keep theirs; the service takes events back-dated
-// by at most 72 hours, and an older one goes with the oldest time it takes (said in the log). The
-// service answers 2xx to anything it receives, so a refusal is logged and the events dropped.
+// by at most 72 hours, so an older one is dropped with a log line (one that grew older while it
+// waited to go again goes with the oldest time the service takes). The service answers 2xx to
+// anything it receives: another answer is a refusal, logged and dropped, except a 5xx, 429 or no
+// answer at all, after which the events go again (BatchPoster).
 class MeasurementClient {
  public:
   // How far back the service takes an event's time, less a margin for the event's way there.

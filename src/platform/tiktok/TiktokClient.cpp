@@ -20,23 +20,30 @@ std::string eventId() {
   return id;
 }
 
-void logResult(const BatchPoster::Items& items, const HttpResult& result) {
+// The code the service answers, inside a 200, when it is asked too often.
+constexpr std::int64_t kRateLimited = 40100;
+
+BatchPoster::Outcome takeResult(const BatchPoster::Items& items, const HttpResult& result) {
   std::string why;
+  auto outcome = BatchPoster::passingFailure(result);
   if (const auto* failure = std::get_if<HttpFailure>(&result)) {
     why = failure->description;
   } else {
     const auto& response = std::get<HttpResponse>(result);
     Value body = response.body.size() <= 64 * 1024 ? Value::parse(response.body, nullptr, false) : Value();
     const bool answered = body.is_object() && body.contains("code") && body["code"].is_number_integer();
-    if (response.status >= 200 && response.status < 300 && answered && body["code"].get<std::int64_t>() == 0) return;
+    const std::int64_t code = answered ? body["code"].get<std::int64_t>() : -1;
+    if (response.status >= 200 && response.status < 300 && code == 0) return BatchPoster::Outcome::done();
+    if (code == kRateLimited) outcome = BatchPoster::Outcome::again(outcome.retryAfter);
     why = "status " + std::to_string(response.status);
-    if (answered) why += ", code " + std::to_string(body["code"].get<std::int64_t>());
+    if (answered) why += ", code " + std::to_string(code);
     if (answered && body.contains("message") && body["message"].is_string()) {
       why += ": " + body["message"].get<std::string>();
     }
   }
-  logSink()->write(LogLevel::error,
-                   "Zorvan error: TikTok did not take " + std::to_string(items.size()) + " events (" + why + "), dropped");
+  logSink()->write(LogLevel::error, "Zorvan error: TikTok did not take " + std::to_string(items.size()) + " events (" +
+                                        why + ")" + (outcome.retry ? ", sent again later" : ", dropped"));
+  return outcome;
 }
 
 }  // namespace
@@ -61,7 +68,7 @@ void TiktokClient::initialize(const TiktokConfig& config, const Completion& comp
         request.body = body.dump(-1, ' ', false, Value::error_handler_t::replace);
         return request;
       },
-      logResult, nullptr, http_);
+      takeResult, nullptr, http_);
   {
     std::lock_guard lock(mutex_);
     config_ = config;
@@ -70,9 +77,10 @@ void TiktokClient::initialize(const TiktokConfig& config, const Completion& comp
   if (completion) completion(true, std::nullopt);
 }
 
-void TiktokClient::trackEvent(const std::string& name, const Value& properties) {
+void TiktokClient::trackEvent(const std::string& name, const Value& properties, std::optional<double> trackedAt) {
+  const double time = trackedAt && std::isfinite(*trackedAt) ? *trackedAt : clock()->secondsSince1970();
   Value item{{"event", name},
-             {"event_time", static_cast<std::int64_t>(std::floor(clock()->secondsSince1970()))},
+             {"event_time", static_cast<std::int64_t>(std::floor(time))},
              {"event_id", eventId()},
              {"limited_data_use", false},
              {"properties", properties.is_object() ? properties : Value::object()}};

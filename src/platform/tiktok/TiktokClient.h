@@ -26,8 +26,10 @@ struct TiktokConfig {
 
 // A small TikTok business-events client over the Events API: app events with their properties,
 // the device's identifier for vendor and the identified user (its external id hashed with
-// SHA-256, as the API requires), up to 50 events per request, off the caller's thread. The
-// service reports a refusal in the answer's "code"; refused events are logged and dropped.
+// SHA-256, as the API requires), up to 50 events per request, off the caller's thread, each at
+// the time it happened. The service reports a refusal in the answer's "code"; refused events are
+// logged and dropped, while a rate limit (40100), a 5xx, 429 or no answer sends them again, under
+// the same event ids.
 class TiktokClient {
  public:
   static constexpr const char* kVersion = "1.0.0";
@@ -40,8 +42,9 @@ class TiktokClient {
 
   // Takes the configuration; the completion runs before the call returns.
   void initialize(const TiktokConfig& config, const Completion& completion);
-  // Dropped while the client has no configuration.
-  void trackEvent(const std::string& name, const Value& properties);
+  // Dropped while the client has no configuration. The event happened at trackedAt (seconds since
+  // 1970; none: now).
+  void trackEvent(const std::string& name, const Value& properties, std::optional<double> trackedAt = std::nullopt);
   // The user the next events are about; none clears a member.
   void identify(const std::optional<std::string>& externalId, const std::optional<std::string>& externalUserName,
                 const std::optional<std::string>& phoneNumber, const std::optional<std::string>& email);

@@ -115,7 +115,10 @@ void ZorvanSDKInstance::didEnterBackground() {
   stopTimer();
 }
 
-void ZorvanSDKInstance::willEnterForeground() { startTimer(); }
+void ZorvanSDKInstance::willEnterForeground() {
+  analytics_->applicationWillEnterForeground();
+  startTimer();
+}
 
 void ZorvanSDKInstance::willTerminate() {
   logCollector_->logRedirector()->stop();

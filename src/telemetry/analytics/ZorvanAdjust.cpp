@@ -93,6 +93,11 @@ void ZorvanAdjust::initialize(ConversionCallback onConversionData) {
 }
 
 void ZorvanAdjust::trackEvent(const std::string& name, const std::optional<Value>& values) {
+  trackEventAt(name, values, std::nullopt);
+}
+
+void ZorvanAdjust::trackEventAt(const std::string& name, const std::optional<Value>& values,
+                                std::optional<double> trackedAt) {
   if (!adjustTrackEnabled_.load()) {
     logger_->verboseError("adjust disabled", std::nullopt);
     return;
@@ -106,9 +111,44 @@ void ZorvanAdjust::trackEvent(const std::string& name, const std::optional<Value
     logger_->verbose("adjust event: " + name + " skip!");
     return;
   }
-  auto event = setupEvent(values ? std::optional(withoutReceipt(*values)) : std::nullopt, name);
+  auto kept = values ? std::optional(withoutReceipt(*values)) : std::nullopt;
+  auto event = setupEvent(kept, name);
   auto client = this->client();
-  if (event && client) client->trackEvent(*event);
+  if (!event || !client) return;
+  if (trackedAt) event->setTrackedAt(*trackedAt);
+  // Handed back as it came, should it wait for a session that fails.
+  Value tag{{"name", name}, {"values", kept.value_or(Value::object())}};
+  if (trackedAt) tag["tracked_at"] = *trackedAt;
+  event->setTag(std::move(tag));
+  client->trackEvent(*event);
+}
+
+void ZorvanAdjust::setNotSentHandler(NotSent handler) {
+  std::lock_guard lock(mutex_);
+  notSent_ = std::move(handler);
+}
+
+void ZorvanAdjust::applicationWillEnterForeground() {
+  if (auto client = this->client()) client->resumeFromBackground();
+}
+
+void ZorvanAdjust::handBackWaitingEvents() {
+  if (auto client = this->client()) client->handBackWaitingEvents();
+}
+
+void ZorvanAdjust::adjustEventsNotSent(const std::vector<Value>& tags) {
+  NotSent handler;
+  {
+    std::lock_guard lock(mutex_);
+    handler = notSent_;
+  }
+  if (!handler) return;
+  for (const auto& tag : tags) {
+    if (!tag.is_object() || !tag.contains("name") || !tag["name"].is_string()) continue;
+    auto at = tag.find("tracked_at");
+    handler(tag["name"].get<std::string>(), tag.value("values", Value::object()),
+            at != tag.end() && at->is_number() ? std::optional(at->get<double>()) : std::nullopt);
+  }
 }
 
 ZorvanAdjustProtocol::Event ZorvanAdjust::setupEvent(const std::optional<Value>& values, const std::string& eventName) {

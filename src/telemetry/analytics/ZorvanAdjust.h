@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/config/ZorvanJsonConfigProtocol.h"
 #include "core/logging/ZorvanLoggerProtocol.h"
@@ -33,10 +34,15 @@ class ZorvanAdjust : public ZorvanAdjustProtocol,
   Event setupPurchaseEvent(const std::optional<Value>& values, Event event) override;
   Event setupValuesForEvent(const std::optional<Value>& values, Event event) override;
   std::optional<std::string> getAdid() override;
+  void trackEventAt(const std::string& name, const std::optional<Value>& values, std::optional<double> trackedAt) override;
+  void setNotSentHandler(NotSent handler) override;
+  void applicationWillEnterForeground() override;
+  void handBackWaitingEvents() override;
 
   void adjustEventTrackingSucceeded(const std::optional<std::string>& eventToken) override;
   void adjustEventTrackingFailed(const std::optional<std::string>& eventToken) override;
   void adjustAttributionChanged(const platform::AdjustAttribution& attribution) override;
+  void adjustEventsNotSent(const std::vector<Value>& tags) override;
 
   // The event map read from its JSON text: name -> token; none unless it is one object of texts.
   // *parseError tells a text that is no JSON at all.
@@ -54,6 +60,7 @@ class ZorvanAdjust : public ZorvanAdjustProtocol,
   mutable std::mutex mutex_;  // guards the fields below
   std::optional<std::map<std::string, std::string>> adjustEventMap_;
   ConversionCallback onConversionData_;
+  NotSent notSent_;
   std::shared_ptr<platform::AdjustClient> client_;
 };
 

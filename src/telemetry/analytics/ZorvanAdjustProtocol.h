@@ -27,6 +27,20 @@ class ZorvanAdjustProtocol {
   virtual Event setupValuesForEvent(const std::optional<Value>& values, Event event) = 0;
   // The Adjust device id, or none.
   virtual std::optional<std::string> getAdid() = 0;
+
+  // What an event that could not go is handed back as: its name, values and time.
+  using NotSent = std::function<void(const std::string& name, const Value& values, std::optional<double> trackedAt)>;
+  // trackEvent() for an event tracked at that time (seconds since 1970), which may be a while ago.
+  virtual void trackEventAt(const std::string& name, const std::optional<Value>& values, std::optional<double> trackedAt) {
+    (void)trackedAt;
+    trackEvent(name, values);
+  }
+  // Where events go that waited for a session the service did not take.
+  virtual void setNotSentHandler(NotSent handler) { (void)handler; }
+  // The app came back from the background.
+  virtual void applicationWillEnterForeground() {}
+  // The process is ending: events waiting for a session go to the not-sent handler.
+  virtual void handBackWaitingEvents() {}
 };
 
 }  // namespace zorvan

@@ -1,5 +1,7 @@
 #include "telemetry/analytics/ZorvanAnalytics.h"
 
+#include <algorithm>
+
 #include <zorvan/ZorvanDelegate.h>
 #include <zorvan/ZorvanProduct.h>
 #include <zorvan/ZorvanPurchase.h>
@@ -19,6 +21,7 @@ namespace zorvan {
 namespace {
 
 constexpr const char* kInstalledKey = "analytics_installed";
+constexpr const char* kAdjustSink = "adjust";
 
 // The fan-out looks for events every few milliseconds for half a second after its last one before
 // its thread sleeps: a game tracking steadily never pays for waking it.
@@ -61,6 +64,10 @@ void ZorvanAnalytics::initialize(bool eulaAccepted, ConversionCallback onConvers
   }
   if (eulaAccepted) giveFirebaseTheDeviceId();
 
+  adjust()->setNotSentHandler([weakSelf = weak_from_this()](const std::string& name, const Value& values,
+                                                             std::optional<double> trackedAt) {
+    if (auto self = weakSelf.lock()) self->keepForAdjust(name, values, trackedAt);
+  });
   adjust()->initialize([weakSelf = weak_from_this()](const std::optional<Value>& attribution) {
     if (auto self = weakSelf.lock()) self->conversionData(attribution);
   });
@@ -100,6 +107,20 @@ void ZorvanAnalytics::trackEvent(const std::string& name, const std::optional<Va
   job.trackedAt = platform::clock()->secondsSince1970();
   job.consent = eulaAccepted_.load();
   handOff_.push(std::move(job));
+}
+
+void ZorvanAnalytics::keepForAdjust(const std::string& name, const Value& values, std::optional<double> trackedAt) {
+  // Through the fan-out's thread, so that it never lands between a flush's read and its clear.
+  Job job;
+  job.name = name;
+  job.base = std::make_shared<const Value>(values);
+  job.trackedAt = trackedAt.value_or(platform::clock()->secondsSince1970());
+  job.only = kAdjustSink;
+  handOff_.push(std::move(job));
+}
+
+void ZorvanAnalytics::applicationWillEnterForeground() {
+  if (eulaAccepted_.load()) adjust()->applicationWillEnterForeground();
 }
 
 void ZorvanAnalytics::commerceEvents(const std::shared_ptr<ZorvanProduct>& product,
@@ -188,10 +209,19 @@ bool ZorvanAnalytics::waitUntilIdle(std::chrono::milliseconds timeout) { return 
 
 bool ZorvanAnalytics::keepQueuedEventsForNextLaunch(std::chrono::milliseconds timeout) {
   ending_.store(true);
-  return handOff_.waitUntilIdle(timeout);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  handOff_.waitUntilIdle(timeout);
+  // What the fan-out handed Adjust may wait for its session: it comes back through the fan-out.
+  adjust()->handBackWaitingEvents();
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return handOff_.waitUntilIdle(std::max(left, std::chrono::milliseconds(0)));
 }
 
 void ZorvanAnalytics::process(const Job& job) {
+  if (job.only) {
+    buffer()->addUnsentEvent(job.name, *job.base, job.trackedAt, *job.only);
+    return;
+  }
   Value properties = *job.base;
   if (job.values) mergeKeepingExisting(properties, *job.values);
   if (job.consent && !ending_.load() && connectionManager_->internetConnected()) {
@@ -205,7 +235,7 @@ void ZorvanAnalytics::process(const Job& job) {
 
 void ZorvanAnalytics::flush() {
   // The longest waiting first, each with the time it was tracked.
-  for (const auto& event : buffer()->bufferedEvents()) send(event.name, event.properties, event.trackedAt);
+  for (const auto& event : buffer()->bufferedEvents()) send(event.name, event.properties, event.trackedAt, event.only);
   if (eulaAccepted_.load()) giveFirebaseTheDeviceId();
   buffer()->clear();
 }
@@ -216,11 +246,16 @@ void ZorvanAnalytics::giveFirebaseTheDeviceId() {
   firebase->setAdid("");
 }
 
-void ZorvanAnalytics::send(const std::string& name, const Value& properties, std::optional<double> trackedAt) {
+void ZorvanAnalytics::send(const std::string& name, const Value& properties, std::optional<double> trackedAt,
+                           const std::optional<std::string>& only) {
+  if (only) {
+    if (*only == kAdjustSink) adjust()->trackEventAt(name, properties, trackedAt);
+    return;
+  }
   analyticsFirebase()->logTrackedEvent(name, properties, trackedAt);
   const Value shared = withoutReceipt(properties);
-  adjust()->trackEvent(name, shared);
-  tikTok()->trackEvent(name, shared);
+  adjust()->trackEventAt(name, shared, trackedAt);
+  tikTok()->trackEventAt(name, shared, trackedAt);
 
   Value body = properties;
   body["from"] = "sdk";

@@ -60,6 +60,8 @@ class ZorvanAnalytics : public ZorvanIDFAManagerDelegate, public std::enable_sha
   // to the game (with the "install" event) once the game has set its delegate.
   virtual void conversionData(const std::optional<Value>& data);
   void idfaManagerChangedIDFA(const Value& values, const std::optional<Error>& error) override;
+  // The game came back from the background (Adjust counts a session then).
+  virtual void applicationWillEnterForeground();
 
   // The consent flag; the router sets it when the player accepts the licence agreement.
   bool eulaAccepted() const { return eulaAccepted_.load(); }
@@ -88,6 +90,8 @@ class ZorvanAnalytics : public ZorvanIDFAManagerDelegate, public std::enable_sha
     std::optional<Value> values;
     double trackedAt = 0;  // seconds since 1970
     bool consent = false;
+    // Handed back by that sink, which alone did not take it: it goes to the buffer for that sink.
+    std::optional<std::string> only;
   };
 
   void consume(std::vector<Job>& jobs, std::uint64_t refused);
@@ -95,7 +99,9 @@ class ZorvanAnalytics : public ZorvanIDFAManagerDelegate, public std::enable_sha
   // Replaces the base properties by a changed copy (events already queued keep theirs).
   void changeEventProperties(const std::function<void(Value&)>& change);
   void flush();
-  void send(const std::string& name, const Value& properties, std::optional<double> trackedAt);
+  void send(const std::string& name, const Value& properties, std::optional<double> trackedAt,
+            const std::optional<std::string>& only = std::nullopt);
+  void keepForAdjust(const std::string& name, const Value& values, std::optional<double> trackedAt);
   void giveFirebaseTheDeviceId();
   void deliverPendingAttribution();
 

@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kPropertiesKey = "properties";
 constexpr const char* kTrackedAtKey = "tracked_at";
+constexpr const char* kOnlyKey = "only";
 
 std::size_t entryBytes(const std::string& name, const Value& properties) {
   return name.size() + properties.dump(-1, ' ', false, Value::error_handler_t::replace).size();
@@ -29,6 +30,7 @@ ZorvanAnalyticsBuffer::ZorvanAnalyticsBuffer(std::shared_ptr<ZorvanStorageDataPr
 Value ZorvanAnalyticsBuffer::rowOf(const Entry& entry) {
   Value row{{kPropertiesKey, entry.properties}};
   if (entry.trackedAt) row[kTrackedAtKey] = *entry.trackedAt;
+  if (entry.only) row[kOnlyKey] = *entry.only;
   return row;
 }
 
@@ -37,6 +39,7 @@ void ZorvanAnalyticsBuffer::load() {
     std::string name;
     Value properties;
     std::optional<double> trackedAt;
+    std::optional<std::string> only;
     bool moved = false;  // from the earlier whole-buffer form: gets a row of its own
   };
   // Runs in the constructor: nobody else can reach the buffer yet.
@@ -49,7 +52,9 @@ void ZorvanAnalyticsBuffer::load() {
     std::string name = key.substr(prefix.size());
     auto properties = row.find(kPropertiesKey);
     auto time = row.find(kTrackedAtKey);
-    if (properties == row.end() || !properties->is_object() || (time != row.end() && !time->is_number())) {
+    auto only = row.find(kOnlyKey);
+    if (properties == row.end() || !properties->is_object() || (time != row.end() && !time->is_number()) ||
+        (only != row.end() && !only->is_string())) {
       ++unreadable;
       writes.push_back({std::move(name), std::nullopt});
       continue;
@@ -57,13 +62,16 @@ void ZorvanAnalyticsBuffer::load() {
     std::optional<double> trackedAt;
     if (time != row.end() && std::isfinite(time->get<double>())) trackedAt = time->get<double>();
     names.insert(name);
-    loaded.push_back({std::move(name), propertyListForm(*properties), trackedAt});
+    loaded.push_back({std::move(name), propertyListForm(*properties), trackedAt,
+                      only != row.end() ? std::optional(only->get<std::string>()) : std::nullopt});
   }
   const auto earlier = storageData_->loadDictionary(kStorageKey);
   if (earlier) {
     for (const auto& [name, properties] : earlier->items()) {
       // A row is newer than the whole-buffer form it was moved from.
-      if (properties.is_object() && !names.count(name)) loaded.push_back({name, propertyListForm(properties), std::nullopt, true});
+      if (properties.is_object() && !names.count(name)) {
+        loaded.push_back({name, propertyListForm(properties), std::nullopt, std::nullopt, true});
+      }
     }
   }
   // The longest waiting first; entries of unknown time before every other.
@@ -76,7 +84,7 @@ void ZorvanAnalyticsBuffer::load() {
   {
     std::lock_guard lock(mutex_);
     for (auto& item : loaded) {
-      Entry entry{std::move(item.properties), item.trackedAt, 0, nextSequence_++};
+      Entry entry{std::move(item.properties), item.trackedAt, std::move(item.only), 0, nextSequence_++};
       entry.bytes = entryBytes(item.name, entry.properties);
       bytes_ += entry.bytes;
       order_[entry.sequence] = item.name;
@@ -103,6 +111,16 @@ void ZorvanAnalyticsBuffer::addValue(const std::optional<Value>& properties, con
 
 void ZorvanAnalyticsBuffer::addEvent(const std::string& eventName, const Value& properties,
                                      std::optional<double> trackedAt) {
+  add(eventName, properties, trackedAt, std::nullopt);
+}
+
+void ZorvanAnalyticsBuffer::addUnsentEvent(const std::string& eventName, const Value& properties,
+                                           std::optional<double> trackedAt, const std::string& sink) {
+  add(eventName, properties, trackedAt, sink);
+}
+
+void ZorvanAnalyticsBuffer::add(const std::string& eventName, const Value& properties, std::optional<double> trackedAt,
+                                const std::optional<std::string>& only) {
   if (!properties.is_object()) return;
   Value kept = propertyListForm(properties);
   const std::size_t bytes = entryBytes(eventName, kept);
@@ -118,12 +136,17 @@ void ZorvanAnalyticsBuffer::addEvent(const std::string& eventName, const Value& 
       std::lock_guard lock(mutex_);
       auto it = entries_.find(eventName);
       if (it != entries_.end()) {
-        if (it->second.trackedAt == trackedAt && it->second.properties == kept) return;  // nothing to write
+        if (it->second.trackedAt == trackedAt && it->second.properties == kept && it->second.only == only) return;
+        // One handed back by a sink, older than the entry of its name: that sink gets the newer.
+        if (only && it->second.trackedAt && (!trackedAt || *trackedAt <= *it->second.trackedAt) &&
+            (!it->second.only || it->second.only == only)) {
+          return;
+        }
         order_.erase(it->second.sequence);
         bytes_ -= it->second.bytes;
       }
       Entry& entry = entries_[eventName];
-      entry = Entry{std::move(kept), trackedAt, bytes, nextSequence_++};
+      entry = Entry{std::move(kept), trackedAt, only, bytes, nextSequence_++};
       order_[entry.sequence] = eventName;
       bytes_ += bytes;
       writes.push_back({eventName, rowOf(entry)});
@@ -186,7 +209,7 @@ std::vector<BufferedEvent> ZorvanAnalyticsBuffer::bufferedEvents() {
   out.reserve(order_.size());
   for (const auto& [sequence, name] : order_) {
     const Entry& entry = entries_.at(name);
-    out.push_back({name, entry.properties, entry.trackedAt});
+    out.push_back({name, entry.properties, entry.trackedAt, entry.only});
   }
   return out;
 }

@@ -19,7 +19,8 @@ namespace zorvan {
 // Events waiting for consent or network: one entry per event name (the latest), at most kMaxEvents
 // names and kMaxBytes of JSON; beyond that the longest waiting entry is dropped with a log line.
 // Each entry is a user-defaults row of its own ("analytics_buffer/<name>": the properties and the
-// time it was tracked), written only when that entry changes, so an event costs one small row
+// time it was tracked, and "only" the one sink it still waits for when the others took it), written
+// only when that entry changes, so an event costs one small row
 // however many others wait. The whole-buffer dictionary of earlier versions ("analytics_buffer")
 // is read at the start and moved into rows. Any thread; storage is written by one caller at a time.
 class ZorvanAnalyticsBuffer : public ZorvanAnalyticsBufferProtocol {
@@ -36,6 +37,8 @@ class ZorvanAnalyticsBuffer : public ZorvanAnalyticsBufferProtocol {
   // Kept as tracked now.
   void addValue(const std::optional<Value>& properties, const std::string& eventName) override;
   void addEvent(const std::string& eventName, const Value& properties, std::optional<double> trackedAt) override;
+  void addUnsentEvent(const std::string& eventName, const Value& properties, std::optional<double> trackedAt,
+                      const std::string& sink) override;
   // Removes the stored entries; an empty buffer touches no storage.
   void clear() override;
   std::optional<Value> getValues() override;
@@ -45,6 +48,7 @@ class ZorvanAnalyticsBuffer : public ZorvanAnalyticsBufferProtocol {
   struct Entry {
     Value properties;
     std::optional<double> trackedAt;
+    std::optional<std::string> only;
     std::size_t bytes = 0;
     std::uint64_t sequence = 0;  // order of arrival: the smallest waited longest
   };
@@ -55,6 +59,8 @@ class ZorvanAnalyticsBuffer : public ZorvanAnalyticsBufferProtocol {
   };
 
   void load();
+  void add(const std::string& eventName, const Value& properties, std::optional<double> trackedAt,
+           const std::optional<std::string>& only);
   // Drops the longest waiting entries while over a bound; their rows are to be removed.
   void keepWithinBoundsLocked(std::vector<RowWrite>& writes, std::vector<std::string>& dropped);
   void write(const std::vector<RowWrite>& writes);

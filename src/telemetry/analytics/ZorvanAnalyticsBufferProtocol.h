@@ -14,6 +14,8 @@ struct BufferedEvent {
   std::string name;
   Value properties;
   std::optional<double> trackedAt;
+  // The one sink it still waits for (the others took it); none: every sink.
+  std::optional<std::string> only;
 };
 
 // Events waiting for consent or network: the latest properties of each event name, persisted.
@@ -30,11 +32,17 @@ class ZorvanAnalyticsBufferProtocol {
     (void)trackedAt;
     addValue(properties, eventName);
   }
+  // An event that every sink but `sink` took: it waits for that one alone. Of two events of a name
+  // the later tracked is kept.
+  virtual void addUnsentEvent(const std::string& eventName, const Value& properties, std::optional<double> trackedAt,
+                              const std::string& sink) {
+    (void)eventName, (void)properties, (void)trackedAt, (void)sink;
+  }
   // The waiting events with their times, the longest waiting first.
   virtual std::vector<BufferedEvent> bufferedEvents() {
     std::vector<BufferedEvent> out;
     if (auto values = getValues()) {
-      for (const auto& [name, properties] : values->items()) out.push_back({name, properties, std::nullopt});
+      for (const auto& [name, properties] : values->items()) out.push_back({name, properties, std::nullopt, std::nullopt});
     }
     return out;
   }

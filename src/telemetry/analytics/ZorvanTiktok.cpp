@@ -40,6 +40,11 @@ void ZorvanTiktok::initialize() {
 }
 
 void ZorvanTiktok::trackEvent(const std::string& name, const std::optional<Value>& values) {
+  trackEventAt(name, values, std::nullopt);
+}
+
+void ZorvanTiktok::trackEventAt(const std::string& name, const std::optional<Value>& values,
+                                std::optional<double> trackedAt) {
   if (!config_->getBool("ZorvanTiktokEnabled")) return;
   auto client = this->client();
   if (!client) return;
@@ -49,7 +54,7 @@ void ZorvanTiktok::trackEvent(const std::string& name, const std::optional<Value
     if (auto revenue = purchaseRevenue(properties)) properties["value"] = *revenue;
     if (auto currency = purchaseCurrency(properties); currency && !currency->empty()) properties["currency"] = *currency;
   }
-  client->trackEvent(name, properties);
+  client->trackEvent(name, properties, trackedAt);
 }
 
 void ZorvanTiktok::setUserGameId(std::int64_t userGameId) {

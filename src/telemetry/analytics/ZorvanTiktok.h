@@ -26,6 +26,7 @@ class ZorvanTiktok : public ZorvanTiktokProtocol {
   void trackEvent(const std::string& name, const std::optional<Value>& values) override;
   void setUserGameId(std::int64_t userGameId) override;
   void setDisplayName(const std::string& displayName) override;
+  void trackEventAt(const std::string& name, const std::optional<Value>& values, std::optional<double> trackedAt) override;
 
   // The client, once made by initialize (tests, benchmarks).
   std::shared_ptr<platform::TiktokClient> client() const;

@@ -79,16 +79,17 @@ void AdjustService::mount(Routes& routes) {
     if (auto last = lastSessionTimes_.find(device);
         last != lastSessionTimes_.end() && time - last->second < kSessionIntervalSeconds) {
       ++refusedSessions_;
-      return Response::json(Json{{"error", "Session failed (Ignoring too frequent session. Last session: " +
-                                               serviceTime(last->second) + ", this session: " + serviceTime(time) +
-                                               ", interval: " + serviceDuration(std::max<std::int64_t>(time - last->second, 0)) +
-                                               ", min interval: " + serviceDuration(kSessionIntervalSeconds) + ")"}},
-                            400);
+      return Response::json(Json{{"message", "Session failed (Ignoring too frequent session. Last session: " +
+                                                 serviceTime(last->second) + ", this session: " + serviceTime(time) +
+                                                 ", interval: " + serviceDuration(std::max<std::int64_t>(time - last->second, 0)) +
+                                                 ", min interval: " + serviceDuration(kSessionIntervalSeconds) + ")"}},
+                            500);
     }
     sessions_.push_back(form);
     lastSessionTimes_[device] = time;
     const bool install = !adids_.count(device);
     if (install) adids_[device] = randomToken(32);
+    if (!sessionAnswerWithAdid_) return Response::json(Json{{"status", "OK"}});
     return Response::json(Json{{"app_token", kAppToken},
                                {"adid", adids_[device]},
                                {"timestamp", serviceTime(time)},
@@ -142,6 +143,7 @@ void AdjustService::mount(Routes& routes) {
     std::lock_guard lock(mutex_);
     if (device.empty() || !adids_.count(device)) return failure(404, "Device not found");
     if (form.contains("adid") && field(form, "adid") != adids_[device]) return failure(404, "Device not found");
+    if (time && now() - *time > kMaxEventAgeSeconds) return failure(400, "Event too old");
     if (time) {
       auto& last = lastEventTimes_[device + "/" + token];
       if (*time < last) return failure(400, "Bad event state");
@@ -181,6 +183,11 @@ void AdjustService::setAttribution(Json attribution, int askLater, int askInMs) 
 int AdjustService::refusedSessions() const {
   std::lock_guard lock(mutex_);
   return refusedSessions_;
+}
+
+void AdjustService::setSessionAnswerWithAdid(bool withAdid) {
+  std::lock_guard lock(mutex_);
+  sessionAnswerWithAdid_ = withAdid;
 }
 
 void AdjustService::setS2SSecurity(std::optional<std::string> token) {

@@ -60,6 +60,7 @@ void TiktokService::mount(Routes& routes) {
       return envelope(refusal_->first, refusal_->second);
     }
     for (auto item : *data) {
+      if (auto id = textField(item, "event_id"); id && !eventIds_.insert(*id).second) continue;
       item["event_source_id"] = (*body)["event_source_id"];
       events_.push_back(std::move(item));
     }

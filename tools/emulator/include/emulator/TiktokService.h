@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ namespace zorvan::emulator {
 // the Access-Token header, event_source "app" with the TikTok app id, and per event a name, an
 // integer time in seconds and app.app_id; the standard properties "value" (a number) and
 // "currency" (an ISO 4217 code) in their types. Refusals come as a non-zero "code" in an HTTP 200 answer,
-// as the service gives them. Keeps every event it took, each with the request's event_source_id.
+// as the service gives them. Keeps every event it took, each with the request's event_source_id;
+// an event whose event_id it took already is taken again without being kept twice (deduplication).
 class TiktokService final : public Service {
  public:
   static constexpr const char* kAccessToken = "tt-access-7f3c9a";
@@ -36,6 +38,7 @@ class TiktokService final : public Service {
   int requests_ = 0;
   std::optional<std::pair<std::int64_t, std::string>> refusal_;
   int refusals_ = 0;
+  std::set<std::string> eventIds_;
 };
 
 }  // namespace zorvan::emulator
