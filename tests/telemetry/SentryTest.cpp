@@ -198,9 +198,10 @@ TEST_F(SentryTest, RateLimitsHoldTheirCategoriesForTheAnnouncedTimeThenTheKeptEn
     bool errorsHeld;
     std::size_t refusals;  // a client that honours the limits learns each from one answer at most
   } cases[] = {
-      // Learnt from the header of the message's accepted answer: no error is even tried.
-      {"errors, both headers", Limit{std::chrono::seconds(40), {"error"}, "project", std::nullopt, Headers::both}, false, true, 0},
-      {"messages, rate-limits header", Limit{std::chrono::seconds(40), {"default"}, "organization", "quota", Headers::rateLimitsOnly}, true, false, 1},
+      // A message is an "error" event as much as an exception: both are held.
+      {"errors, both headers", Limit{std::chrono::seconds(40), {"error"}, "project", std::nullopt, Headers::both}, true, true, 1},
+      // No event is counted as "default": such a limit holds nothing back.
+      {"default, rate-limits header", Limit{std::chrono::seconds(40), {"default"}, "organization", "quota", Headers::rateLimitsOnly}, false, false, 0},
       {"all, Retry-After alone", Limit{std::chrono::seconds(40), {}, "key", std::nullopt, Headers::retryAfterOnly}, true, true, 1},
       // Neither header: a minute, the service's default.
       {"all, no header", Limit{std::chrono::seconds(60), {}, "project", std::nullopt, Headers::none}, true, true, 1},
