@@ -31,6 +31,11 @@
 //       reports a Sentry event "captured at exit <ending>", then returns from main, runs the
 //       termination hook and ends at once, or SIGKILLs itself once the event is written
 //   zorvan_test_child sentry-send          waits until the kept Sentry envelopes are answered
+//   zorvan_test_child closed-stderr        standard error is a pipe whose reader is gone: logs a line of the
+//                                          library's, waits until it is written, then says on standard
+//                                          output how SIGPIPE stands for the game ("SIGPIPE default unblocked")
+//   zorvan_test_child capture-flood <limit> <bytes>   under a file-size limit of that many bytes, writes
+//                                          that many bytes of numbered lines to standard output, then "the end"
 //   zorvan_test_child token-writes <µs>    writes session tokens one after another, without a launch,
 //                                          and SIGKILLs itself that long after the first is stored
 #include <dirent.h>
@@ -39,6 +44,7 @@
 #include <sys/socket.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -63,6 +69,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/secure/SecureStore.h"
 #include "platform/http/HttpClient.h"
+#include "platform/log/LogSink.h"
 #include "platform/network/Reachability.h"
 #include "platform/runtime/Executor.h"
 #include "platform/sentry/SentryClient.h"
@@ -280,11 +287,41 @@ int main(int argc, char** argv) {
   if (mode == "crash" && argc >= 3) ::signal(signalNumber(argv[2]), gameHandler);
   // Registered before the library starts, so it runs after the library's exit handlers.
   if (mode == "exit-threads") std::atexit(reportThreads);
+  if (mode == "closed-stderr") {
+    int ends[2];
+    if (::pipe(ends) != 0 || ::dup2(ends[1], STDERR_FILENO) < 0) return 6;
+    ::close(ends[0]);
+    ::close(ends[1]);
+  }
+  if (mode == "capture-flood" && argc == 4) {
+    const rlimit limit{static_cast<rlim_t>(std::stoll(argv[2])), static_cast<rlim_t>(std::stoll(argv[2]))};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 6;
+  }
   auto application = zorvan::platform::Application::current();
   zorvan::ZorvanSDK::didFinishLaunchingWithOptions(*application, std::nullopt);
 
   if (mode == "capture") {
     for (int i = 2; i < argc; ++i) write(argv[i]);
+  } else if (mode == "closed-stderr") {
+    zorvan::platform::logSink()->write(zorvan::platform::LogLevel::error, "Zorvan error: a line for nobody");
+    if (!zorvan::platform::flushLogs(std::chrono::seconds(20))) return 7;
+    struct sigaction action {};
+    sigset_t mask;
+    ::sigaction(SIGPIPE, nullptr, &action);
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    std::printf("SIGPIPE %s %s\n", action.sa_handler == SIG_DFL ? "default" : "changed",
+                sigismember(&mask, SIGPIPE) ? "blocked" : "unblocked");
+    std::fflush(stdout);
+    return 0;
+  } else if (mode == "capture-flood" && argc == 4) {
+    const long long bytes = std::stoll(argv[3]);
+    char line[100];
+    for (long long written = 0, n = 0; written < bytes; ++n) {
+      written += std::snprintf(line, sizeof line, "line %012lld of the flood, padded to be a long one ......................\n", n);
+      std::fputs(line, stdout);
+    }
+    std::printf("the end\n");
+    return 0;
   } else if (mode == "store" && argc == 4) {
     const int count = std::stoi(argv[2]);
     auto defaults = zorvan::platform::standardUserDefaults();

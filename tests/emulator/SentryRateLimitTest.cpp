@@ -54,45 +54,46 @@ class SentryRateLimitTest : public testing::EmulatorFixture {
 };
 
 TEST_F(SentryRateLimitTest, ALimitRefusesItsCategoriesWithTheHeadersItWasToldToSendUntilItEnds) {
+  // Every event is counted as an "error", a message as much as an exception: no event is "default".
   const struct {
     const char* name;
     Limit limit;
     std::optional<std::string> retryAfter;
     std::optional<std::string> rateLimits;
-    bool messagesRefused;
+    bool eventsRefused;
   } cases[] = {
       {"errors, both headers", Limit{std::chrono::seconds(60), {"error"}, "project", std::nullopt, Headers::both}, "60",
-       "60:error:project", false},
+       "60:error:project", true},
       {"two categories with a reason", Limit{std::chrono::seconds(30), {"error", "default"}, "organization", "quota_exceeded", Headers::rateLimitsOnly},
        std::nullopt, "30:error;default:organization:quota_exceeded", true},
       {"all, Retry-After alone", Limit{std::chrono::seconds(45), {}, "key", std::nullopt, Headers::retryAfterOnly}, "45",
        std::nullopt, true},
       {"all, no header", Limit{std::chrono::seconds(60), {}, "project", std::nullopt, Headers::none}, std::nullopt,
        std::nullopt, true},
+      {"the default category only", Limit{std::chrono::seconds(60), {"default"}, "project", std::nullopt, Headers::both},
+       "60", "60:default:project", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     emulator_.sentry().clear();
     emulator_.sentry().limit(c.limit);
-    auto error = post(true);
-    EXPECT_EQ(error.status, 429);
-    EXPECT_EQ(header(error, "Retry-After"), c.retryAfter);
-    EXPECT_EQ(header(error, "X-Sentry-Rate-Limits"), c.rateLimits);
-    auto message = post(false);
-    EXPECT_EQ(message.status, c.messagesRefused ? 429 : 200);
-    if (!c.messagesRefused) {
-      EXPECT_EQ(header(message, "X-Sentry-Rate-Limits"), c.rateLimits);
+    for (bool withException : {true, false}) {
+      SCOPED_TRACE(withException ? "an exception" : "a message");
+      auto answer = post(withException);
+      EXPECT_EQ(answer.status, c.eventsRefused ? 429 : 200);
+      EXPECT_EQ(header(answer, "Retry-After"), c.eventsRefused ? c.retryAfter : std::nullopt);
+      EXPECT_EQ(header(answer, "X-Sentry-Rate-Limits"), c.rateLimits);
     }
-    EXPECT_EQ(emulator_.sentry().events().size(), c.messagesRefused ? 0u : 1u);
-    EXPECT_EQ(emulator_.sentry().limitedRefusals(), c.messagesRefused ? 2u : 1u);
+    EXPECT_EQ(emulator_.sentry().events().size(), c.eventsRefused ? 0u : 2u);
+    EXPECT_EQ(emulator_.sentry().limitedRefusals(), c.eventsRefused ? 2u : 0u);
 
     // The time left is what the headers announce, and the limit ends with it.
     clock_->advance(c.limit.duration / 2);
-    if (c.retryAfter) {
+    if (c.retryAfter && c.eventsRefused) {
       EXPECT_EQ(header(post(true), "Retry-After"), std::to_string(c.limit.duration.count() - c.limit.duration.count() / 2));
     }
     clock_->advance(c.limit.duration);
-    auto later = post(true);
+    auto later = post(false);
     EXPECT_EQ(later.status, 200);
     EXPECT_EQ(header(later, "X-Sentry-Rate-Limits"), std::nullopt);
   }

@@ -38,6 +38,19 @@ TEST(SecretMaskingTest, TheValuesOfSecretKeysGoWhereverTheyStand) {
       // A URL's user information.
       {"HTTP request https://user:pw@example.com/x?y=1", "HTTP request https://example.com/x?y=1"},
       {"dsn http://0123abcd@127.0.0.1:80/sentry/42 is bad", "dsn http://127.0.0.1:80/sentry/42 is bad"},
+      // The database's ID token, API keys; "key" as a query parameter only.
+      {"https://db.example/players.json?auth=eyJ.id.tok&print=silent", "https://db.example/players.json?auth=&print=silent"},
+      {R"({"apikey":"k-1","api_key":"k-2","AUTH":"t"})", R"({"apikey":"","api_key":"","AUTH":""})"},
+      {"https://fb.example/v1/accounts:signUp?key=AIzaSyA-1&x=2", "https://fb.example/v1/accounts:signUp?key=&x=2"},
+      {"a=1&key=AIza", "a=1&key="},
+      {"the key: level-3, key=value", "the key: level-3, key=value"},
+      // Percent-encoded inside another value, once or twice, up to the encoded end of that value.
+      {"next=https%3A%2F%2Fh.example%2Fcb%3Faccess_token%3Ds3cr3t%26a%3D1&b=2",
+       "next=https%3A%2F%2Fh.example%2Fcb%3Faccess_token%3D%26a%3D1&b=2"},
+      {"r=x%3Fa%3D1%26refresh%5Ftoken%3DR%252B1%26b%3D2", "r=x%3Fa%3D1%26refresh%5Ftoken%3D%26b%3D2"},
+      {"r=x%253Fid_token%253Dabc%2526b%253D2 done", "r=x%253Fid_token%253D%2526b%253D2 done"},
+      {"r=%3Fkey%3DAIza%26s%3Dkey%3Aplain", "r=%3Fkey%3D%26s%3Dkey%3Aplain"},
+      {"u=%7B%22password%22%3A%22p%20w%22%2C%22n%22%3A1%7D", "u=%7B%22password%22%3A%22%22%2C%22n%22%3A1%7D"},
       // Left alone: other keys, a key without a separator, a longer word that holds a key.
       {"token_type=bearer&tokens=3&my_password_hint=x", "token_type=bearer&tokens=3&my_password_hint=x"},
       {"the token expired", "the token expired"},

@@ -306,6 +306,50 @@ TEST_F(CrashReportTest, AFolderOfManyReportsSendsOnlyTheNewestUpToTheCap) {
   EXPECT_EQ(filesIn(dir), 0u);
 }
 
+// The report folder, or the data folder above it, is a link to a folder of the player's: nothing
+// there is read, sent or removed, the library says so once and sends a new error from memory.
+TEST_F(CrashReportTest, AReportFolderThatIsALinkIsNeitherFollowedNorUsed) {
+  namespace fs = std::filesystem;
+  const std::string data = app_->dataHome() + "/zorvan/com.example.crash";
+  const struct {
+    const char* name;
+    std::string link;
+  } cases[] = {{"the report folder", reportDirectory()}, {"the data folder", data}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_->clear();
+    emulator_.crashes().clear();
+    fs::remove_all(data);
+    const std::string elsewhere = scratch_ / (std::string("player-") + (c.link == data ? "data" : "reports"));
+    fs::create_directories(elsewhere);
+    const std::string inside = c.link == data ? elsewhere + "/crash_reports" : elsewhere;
+    fs::create_directories(inside);
+    const std::vector<std::string> theirs = {"notes.txt", "photo.png", "error-1-1.error", ".x.tmp-AbC123"};
+    for (const auto& name : theirs) std::ofstream(inside + "/" + name) << R"({"kind":"error","error":{"domain":"d","code":1,"description":"theirs"}})";
+    fs::create_directories(fs::path(c.link).parent_path());
+    fs::create_directory_symlink(elsewhere, c.link);
+
+    auto uploader = std::make_shared<platform::CrashReportUploader>(reportDirectory(), emulator_.baseUrl() + kEndpoint);
+    uploader->launch(nullptr);
+    uploader->submit(Value{{"kind", "error"}, {"error", {{"domain", "d"}, {"code", 2}, {"description", "new"}}}});
+    uploader->sendPending();
+    ASSERT_TRUE(uploader->waitIdle(std::chrono::seconds(20)));
+
+    for (const auto& name : theirs) EXPECT_TRUE(fs::exists(inside + "/" + name)) << name;
+    EXPECT_EQ(filesIn(inside), theirs.size());
+    EXPECT_TRUE(fs::is_symlink(c.link));
+    const auto reports = emulator_.crashes().reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0]["error"]["description"], "new");
+    const auto lines = log_->lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("crash reports are not kept") != std::string::npos; }),
+              1);
+    EXPECT_TRUE(log_->contains("is a symbolic link"));
+    fs::remove(c.link);
+  }
+}
+
 TEST(CrashReportFileTest, KeptReportsAreReadByTheirKind) {
   const std::string error = R"({"kind":"error","error":{"domain":"d","code":1,"description":"x"}})";
   EXPECT_TRUE(platform::readKeptReport("a.error", error));

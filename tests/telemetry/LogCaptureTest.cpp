@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -108,6 +111,60 @@ TEST_F(LogCaptureTest, TheSwitchesDecideWhetherCaptureStarts) {
     }
     app_.reset();
   }
+}
+
+// A FIFO where the log file belongs: the capture does not wait for a reader of it. It does not
+// start, says so once, and the game's output (more than the pipe holds) goes where it went before.
+TEST_F(LogCaptureTest, AFifoAtTheFilesPathIsRefusedAndTheGamesOutputStillFlows) {
+  install();
+  std::filesystem::create_directories(std::filesystem::path(logPath()).parent_path());
+  ASSERT_EQ(::mkfifo(logPath().c_str(), 0600), 0);
+  auto child = testing::runChild({"capture-flood", std::to_string(1ll << 40), std::to_string(3 << 20)},
+                                 {{"ZORVAN_APP_DIR", app_->applicationDirectory()}, {"XDG_DATA_HOME", app_->dataHome()}});
+  ASSERT_TRUE(child.exited) << child.describe();
+  EXPECT_EQ(child.status, 0) << child.describe();
+  EXPECT_NE(child.output.find("\nthe end\n"), std::string::npos) << child.describe();
+  EXPECT_NE(child.output.find("line 000000000000 of the flood"), std::string::npos) << child.describe();
+  std::size_t told = 0;
+  for (auto at = child.output.find("Zorvan error: log collector error"); at != std::string::npos;
+       at = child.output.find("Zorvan error: log collector error", at + 1))
+    ++told;
+  EXPECT_EQ(told, 1u) << child.describe();
+  struct stat info {};
+  ASSERT_EQ(::lstat(logPath().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// A game that writes far more than the process's file-size limit: the file is bounded below the
+// limit, turned over once, the game is not ended by SIGXFSZ, and its last line is in the file.
+TEST_F(LogCaptureTest, TheFileStaysWithinItsBoundAndTheFileSizeLimitEndsNoGame) {
+  install();
+  constexpr long long kLimit = 2 << 20;
+  auto child = testing::runChild({"capture-flood", std::to_string(kLimit), std::to_string(8 << 20)},
+                                 {{"ZORVAN_APP_DIR", app_->applicationDirectory()}, {"XDG_DATA_HOME", app_->dataHome()}});
+  ASSERT_TRUE(child.exited) << child.describe();
+  EXPECT_EQ(child.status, 0) << child.describe();
+  const auto file = readFile(logPath()).value_or("");
+  const auto before = readFile(logPath() + ".1").value_or("");
+  EXPECT_LE(file.size(), static_cast<std::size_t>(kLimit));
+  EXPECT_GT(before.size(), static_cast<std::size_t>(kLimit) / 2);
+  EXPECT_LE(before.size(), static_cast<std::size_t>(kLimit));
+  const auto lines = gameLines(file);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "the end");
+  // The newest part of the output is kept, whole lines in order across the two files.
+  EXPECT_NE((before + file).find("line 000000087000 of the flood"), std::string::npos);
+}
+
+// Standard error a pipe whose reader is gone, and no capture: the library's log line fails
+// quietly instead of ending the game by SIGPIPE, and the game's own handling of SIGPIPE is as it was.
+TEST_F(LogCaptureTest, ALogLineToAClosedPipeEndsNoGame) {
+  install(Value{{"CFBundleIdentifier", "com.example.capture"}, {"ZorvanLogCollectorEnabled", false}});
+  auto child = testing::runChild({"closed-stderr"},
+                                 {{"ZORVAN_APP_DIR", app_->applicationDirectory()}, {"XDG_DATA_HOME", app_->dataHome()}});
+  ASSERT_TRUE(child.exited) << child.describe();
+  EXPECT_EQ(child.status, 0) << child.describe();
+  EXPECT_NE(child.output.find("SIGPIPE default unblocked"), std::string::npos) << child.describe();
 }
 
 TEST(TextBoolValueTest, ReadsTheLeadingCharacterAsTheSystemDoes) {

@@ -21,6 +21,11 @@
 namespace zorvan {
 namespace {
 
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class SentryTest : public testing::EmulatorFixture {
  protected:
   void SetUp() override {
@@ -198,9 +203,10 @@ TEST_F(SentryTest, RateLimitsHoldTheirCategoriesForTheAnnouncedTimeThenTheKeptEn
     bool errorsHeld;
     std::size_t refusals;  // a client that honours the limits learns each from one answer at most
   } cases[] = {
-      // Learnt from the header of the message's accepted answer: no error is even tried.
-      {"errors, both headers", Limit{std::chrono::seconds(40), {"error"}, "project", std::nullopt, Headers::both}, false, true, 0},
-      {"messages, rate-limits header", Limit{std::chrono::seconds(40), {"default"}, "organization", "quota", Headers::rateLimitsOnly}, true, false, 1},
+      // A message is an "error" event as much as an exception: both are held.
+      {"errors, both headers", Limit{std::chrono::seconds(40), {"error"}, "project", std::nullopt, Headers::both}, true, true, 1},
+      // No event is counted as "default": such a limit holds nothing back.
+      {"default, rate-limits header", Limit{std::chrono::seconds(40), {"default"}, "organization", "quota", Headers::rateLimitsOnly}, false, false, 0},
       {"all, Retry-After alone", Limit{std::chrono::seconds(40), {}, "key", std::nullopt, Headers::retryAfterOnly}, true, true, 1},
       // Neither header: a minute, the service's default.
       {"all, no header", Limit{std::chrono::seconds(60), {}, "project", std::nullopt, Headers::none}, true, true, 1},
@@ -283,6 +289,48 @@ TEST_F(SentryTest, TheOutboxSendsOnlyWholeEnvelopesAndNoMoreThanItKeeps) {
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.find("no whole envelope") != std::string::npos; }),
             static_cast<std::ptrdiff_t>(malformed.size()));
+}
+
+// The outbox, or the data folder above it, is a link to a folder of the player's: nothing there is
+// read, sent or removed; the library says so once and sends its events from memory.
+TEST_F(SentryTest, AnOutboxThatIsALinkIsNeitherFollowedNorUsed) {
+  namespace fs = std::filesystem;
+  testing::TempDirectory player;
+  const std::string data = app_->dataHome() + "/zorvan/com.example.sentry";
+  for (const bool dataFolder : {false, true}) {
+    SCOPED_TRACE(dataFolder ? "the data folder" : "the outbox");
+    log_->clear();
+    emulator_.sentry().clear();
+    sentry_.reset();
+    fs::remove_all(data);
+    const std::string elsewhere = player / (dataFolder ? "data" : "outbox");
+    const std::string inside = dataFolder ? elsewhere + "/sentry" : elsewhere;
+    fs::create_directories(inside);
+    Value event{{"event_id", platform::newSentryEventId()}, {"timestamp", 1.0}, {"platform", "native"},
+                {"logentry", {{"formatted", "theirs"}}}};
+    const std::vector<std::pair<std::string, std::string>> theirs = {
+        {"notes.txt", "notes"}, {"photo.png", "\x89PNG"}, {"1.envelope", platform::sentryEventEnvelope(event, "x", "1")}};
+    for (const auto& [name, content] : theirs) std::ofstream(inside + "/" + name) << content;
+    const std::string link = dataFolder ? data : outbox();
+    fs::create_directories(fs::path(link).parent_path());
+    fs::create_directory_symlink(elsewhere, link);
+
+    auto sentry = launch();
+    sentry->trackEvent("from memory 1", std::nullopt);
+    sentry->trackEvent("from memory 2", std::nullopt);
+    ASSERT_TRUE(sentry->waitForDelivery(std::chrono::seconds(20)));
+
+    for (const auto& [name, content] : theirs) EXPECT_EQ(readText(inside + "/" + name), content) << name;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(countOf("from memory 1") + countOf("from memory 2"), 2u);
+    EXPECT_EQ(countOf("theirs"), 0u);
+    const auto lines = log_->lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("kept in memory only") != std::string::npos; }),
+              1);
+    sentry_.reset();
+    fs::remove(link);
+  }
 }
 
 // Secrets written into the free text of a report (a name, a description, a message) never leave,

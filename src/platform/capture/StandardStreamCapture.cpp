@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/capture/RotatingLogFile.h"
 #include "platform/files/FileSystem.h"
 #include "platform/runtime/LibraryThread.h"
 
@@ -28,7 +31,42 @@ constexpr int kPipeBytes = 1 << 20;
 // One capture's thread, as its starter and stop() see it.
 class Reader {
  public:
-  enum class Phase { piping, direct, done };  // done: the pipe read to its end
+  enum class Phase { piping, direct, done };  // direct: writing into the file; done: the pipe read to its end
+
+  explicit Reader(int pipe) : pipe_(pipe) {}
+
+  // Around each piece read from the pipe until it is written: what the pipe holds plus a piece
+  // between read and write is what is not in the file yet.
+  void busy(bool busy) {
+    std::lock_guard lock(mutex_);
+    busy_ = busy;
+  }
+  // Waits until what was written to the pipe before the call is out of it and written (or the
+  // capture ended).
+  bool waitDrained(std::chrono::milliseconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+      {
+        std::lock_guard lock(mutex_);
+        if (phase_ == Phase::done) return true;
+        int waiting = 0;
+        if (!busy_ && ::ioctl(pipe_, FIONREAD, &waiting) == 0 && waiting == 0) return true;
+      }
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  // The file the reader writes into now (it changes when the file is turned over), or -1.
+  void setFile(int fd) {
+    std::lock_guard lock(mutex_);
+    file_ = fd;
+  }
+  // A descriptor of that file for the caller to close, or -1.
+  int copyOfFile() {
+    std::lock_guard lock(mutex_);
+    return file_ >= 0 ? ::fcntl(file_, F_DUPFD_CLOEXEC, 3) : -1;
+  }
 
   void set(Phase phase) {
     {
@@ -46,6 +84,9 @@ class Reader {
   std::mutex mutex_;
   std::condition_variable changed_;
   Phase phase_ = Phase::piping;
+  const int pipe_;  // open until the phase is done
+  bool busy_ = false;
+  int file_ = -1;
 };
 
 struct Saved {
@@ -131,34 +172,39 @@ bool underLocks(Saved& s, int pipe, std::uint64_t generation, Out& out, Change&&
   }
 }
 
-void readUntilEnd(int pipe, int out) {
-  auto write = [out](std::string_view text) { writeAll(out, text); };
-  while (drainAvailable(pipe, write)) waitReadable(pipe, -1);
+template <class Out>
+void readUntilEnd(Reader& reader, int pipe, Out&& out) {
+  for (;;) {
+    reader.busy(true);
+    const bool open = drainAvailable(pipe, out);
+    reader.busy(false);
+    if (!open) return;
+    waitReadable(pipe, -1);
+  }
 }
 
-// The capture's thread: makes the file, then has the streams write into it directly.
+// The capture's thread: makes the file, then writes what the streams send into it, within its
+// bound (RotatingLogFile). The streams keep writing into the pipe, never into the file itself: a
+// full disk or the process's file-size limit is met by this thread, not by the game's writes.
 void capture(const std::shared_ptr<Reader>& reader, int pipe, std::uint64_t generation, const std::string& path,
              StandardStreamCapture::MakeFile make, StandardStreamCapture::Opened opened) {
   auto& s = saved();
   int error = make ? make() : -1;
   int file = -1;
-  if (error == 0) {
-    file = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
-    if (file < 0) error = errno != 0 ? errno : EIO;
-  }
+  if (error == 0) file = RotatingLogFile::openForAppending(path, &error);
   make = nullptr;
   if (opened) opened(error);
   opened = nullptr;
 
   if (file >= 0) {
-    auto toFile = [file](std::string_view text) { writeAll(file, text); };
-    underLocks(s, pipe, generation, toFile, [&] {
-      dupTo(file, STDOUT_FILENO);
-      dupTo(file, STDERR_FILENO);
-    });
+    RotatingLogFile out(file, path);
+    reader->setFile(out.fd());
     reader->set(Reader::Phase::direct);
-    readUntilEnd(pipe, file);
-    close(file);
+    readUntilEnd(*reader, pipe, [&](std::string_view text) {
+      out.write(text);
+      reader->setFile(out.fd());
+    });
+    reader->setFile(-1);
   } else {
     // Kept until the streams are back, then written where they went before.
     std::string held;
@@ -170,20 +216,62 @@ void capture(const std::shared_ptr<Reader>& reader, int pipe, std::uint64_t gene
     });
     writeAll(STDERR_FILENO, held);
     reader->set(Reader::Phase::direct);
-    readUntilEnd(pipe, STDERR_FILENO);
+    readUntilEnd(*reader, pipe, [](std::string_view text) { writeAll(STDERR_FILENO, text); });
   }
-  close(pipe);
   reader->set(Reader::Phase::done);
+  close(pipe);
 }
 
 // A game that returns from main right after writing: its lines reach the file before the process ends.
-void waitAtExit() { StandardStreamCapture::waitUntilDirect(kCaptureWait); }
+void waitAtExit() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::shared_ptr<Reader> reader;
+  {
+    auto& s = saved();
+    std::lock_guard lock(s.mutex);
+    reader = s.reader;
+  }
+  if (!reader) return;
+  const auto end = std::chrono::steady_clock::now() + kCaptureWait;
+  if (!reader->waitFor(Reader::Phase::direct, kCaptureWait)) return;
+  reader->waitDrained(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
+  // The exit's own lines go into the file itself: the pipe then ends, and with it the reader's
+  // thread, which the exit sequence joins.
+  const int file = reader->copyOfFile();
+  if (file < 0) return;
+  auto& s = saved();
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.reader == reader) {
+      std::fflush(stdout);
+      std::fflush(stderr);
+      dupTo(file, STDOUT_FILENO);
+      dupTo(file, STDERR_FILENO);
+    }
+  }
+  close(file);
+}
 
 }  // namespace
 
 int StandardStreamCapture::createFile(const std::string& path, std::string_view header) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // Without waiting (a FIFO at the path would hold the open until a reader came), and only over a
+  // regular file: checked before it is emptied.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
   if (fd < 0) return errno != 0 ? errno : EIO;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return EINVAL;
+  }
+  if (ftruncate(fd, 0) != 0) {
+    const int error = errno != 0 ? errno : EIO;
+    close(fd);
+    return error;
+  }
+  // The part moved aside by an earlier launch goes with the file it followed.
+  unlink((path + ".1").c_str());
   const bool written = writeAll(fd, header);
   const int error = written ? 0 : (errno != 0 ? errno : EIO);
   close(fd);
@@ -221,7 +309,7 @@ int StandardStreamCapture::start(const std::string& path, MakeFile make, Opened 
   std::setvbuf(stderr, nullptr, _IOLBF, BUFSIZ);
 
   const std::uint64_t generation = ++s.generation;
-  auto reader = std::make_shared<Reader>();
+  auto reader = std::make_shared<Reader>(ends[0]);
   try {
     LibraryThread("zorvan.capture", [reader, pipe = ends[0], generation, path, make = std::move(make),
                                      opened = std::move(opened)]() mutable {

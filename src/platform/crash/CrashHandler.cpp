@@ -259,6 +259,18 @@ void writeReport(State& s, int signal, siginfo_t* info, void* context) {
   std::size_t at = 0;
   for (; at < directoryLength && at + 1 < sizeof path; ++at) path[at] = s.directory[at];
   path[at] = '\0';
+  // A link in the report folder's place, or the data folder's, leads elsewhere: no report is
+  // written through it.
+  struct stat folder {};
+  if (::lstat(path, &folder) == 0 && !S_ISDIR(folder.st_mode)) return;
+  for (std::size_t slash = at; slash-- > 1;) {
+    if (path[slash] != '/') continue;
+    path[slash] = '\0';
+    const bool linked = ::lstat(path, &folder) == 0 && !S_ISDIR(folder.st_mode);
+    path[slash] = '/';
+    if (linked) return;
+    break;
+  }
   at = appendText(path, at, sizeof path, "/crash-");
   at = appendNumber(path, at, sizeof path, static_cast<std::uint64_t>(now.tv_sec));
   at = appendText(path, at, sizeof path, "-");

@@ -12,6 +12,7 @@
 
 #include "platform/crash/CrashReportFile.h"
 #include "platform/files/FileSystem.h"
+#include "platform/files/OwnFolder.h"
 #include "platform/http/HttpClient.h"
 #include "platform/log/LogSink.h"
 
@@ -20,30 +21,6 @@ namespace {
 
 bool endsWith(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-struct Kept {
-  std::string path;
-  std::int64_t modified;
-};
-
-// The reports in the directory, oldest first.
-std::vector<Kept> keptReports(const std::string& directory) {
-  std::vector<Kept> reports;
-  DIR* dir = opendir(directory.c_str());
-  if (!dir) return reports;
-  while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (!endsWith(name, ".crash") && !endsWith(name, ".error")) continue;
-    const std::string path = directory + "/" + name;
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    reports.push_back({path, static_cast<std::int64_t>(info.st_mtime)});
-  }
-  closedir(dir);
-  std::sort(reports.begin(), reports.end(),
-            [](const Kept& a, const Kept& b) { return a.modified != b.modified ? a.modified < b.modified : a.path < b.path; });
-  return reports;
 }
 
 void logLine(const std::string& line) { logSink()->write(LogLevel::error, line); }
@@ -78,24 +55,13 @@ void CrashReportUploader::end() {
   if (--busy_ == 0) idle_.notify_all();
 }
 
-void CrashReportUploader::sendPending() {
-  begin();
-  executor_.post([weakSelf = weak_from_this()] {
-    if (auto self = weakSelf.lock()) {
-      self->pass();
-      self->end();
-    }
-  });
-}
-
 void CrashReportUploader::launch(std::function<void()> prepare) {
   begin();
   executor_.post([weakSelf = weak_from_this(), prepare = std::move(prepare)] {
     if (auto self = weakSelf.lock()) {
-      createPrivateDirectories(self->directory_);
-      self->sweep();
+      auto folder = self->openFolder();
       if (prepare) prepare();
-      self->pass();
+      if (folder) self->pass(*folder, true);
       self->end();
     }
   });
@@ -106,15 +72,20 @@ void CrashReportUploader::submit(Value report) {
   executor_.post([weakSelf = weak_from_this(), report = std::move(report)] {
     auto self = weakSelf.lock();
     if (!self) return;
-    if (createPrivateDirectories(self->directory_)) {
-      const std::string name = "error-" + std::to_string(std::time(nullptr)) + "-" + std::to_string(++self->written_) + ".error";
-      std::string error;
-      const std::string body = report.dump(-1, ' ', false, Value::error_handler_t::replace);
-      if (!replaceFileAtomically(self->directory_ + "/" + name, body, &error)) {
-        logLine("Zorvan error: cannot keep an error report: " + error);
-      }
+    const std::string body = report.dump(-1, ' ', false, Value::error_handler_t::replace);
+    auto folder = self->openFolder();
+    if (!folder) {
+      // Not kept: sent from memory once, as the folder's reports would be.
+      self->send(nullptr, "memory-" + std::to_string(++self->written_), body);
+      self->end();
+      return;
     }
-    self->pass();
+    const std::string name = "error-" + std::to_string(std::time(nullptr)) + "-" + std::to_string(++self->written_) + ".error";
+    std::string error;
+    if (!replaceFileAtomically(self->directory_ + "/" + name, body, &error)) {
+      logLine("Zorvan error: cannot keep an error report: " + error);
+    }
+    self->pass(*folder, false);
     self->end();
   });
 }
@@ -124,54 +95,81 @@ bool CrashReportUploader::waitIdle(std::chrono::milliseconds timeout) {
   return idle_.wait_for(lock, timeout, [&] { return busy_ == 0; });
 }
 
-void CrashReportUploader::sweep() {
-  std::size_t removed = removeStaleTemporaries(directory_);
-  std::vector<std::string> strays;
-  if (DIR* dir = opendir(directory_.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == ".." || isTemporaryFileName(name)) continue;
-      struct stat info {};
-      if (lstat((directory_ + "/" + name).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
-      const bool report = endsWith(name, ".crash") || endsWith(name, ".error") || isReportBeingWritten(name);
-      if (!report || !S_ISREG(info.st_mode)) strays.push_back(name);
-    }
-    closedir(dir);
+std::optional<OwnFolder> CrashReportUploader::openFolder() {
+  OwnFolder::Refusal refusal = OwnFolder::Refusal::none;
+  std::string problem;
+  // The data folder and the report folder are the library's: neither may be a link.
+  auto folder = OwnFolder::open(directory_, 2, &refusal, &problem);
+  if (!folder && !folderRefusalLogged_) {
+    folderRefusalLogged_ = true;
+    logLine("Zorvan error: crash reports are not kept: " + problem);
   }
-  for (const auto& name : strays) removed += removeFileDurably(directory_ + "/" + name) ? 1 : 0;
-  if (removed > 0) logLine("Zorvan error: removed " + std::to_string(removed) + " files that were no crash reports");
+  return folder;
 }
 
-void CrashReportUploader::pass() {
-  auto reports = keptReports(directory_);
-  while (reports.size() > kMaxKept) {
-    removeFileDurably(reports.front().path);
-    reports.erase(reports.begin());
+void CrashReportUploader::sendPending() {
+  begin();
+  executor_.post([weakSelf = weak_from_this()] {
+    if (auto self = weakSelf.lock()) {
+      if (auto folder = self->openFolder()) self->pass(*folder, false);
+      self->end();
+    }
+  });
+}
+
+void CrashReportUploader::pass(const OwnFolder& folder, bool sweep) {
+  std::size_t swept = sweep ? removeStaleTemporariesAt(folder.fd()) : 0;
+  struct Kept {
+    std::string name;
+    std::int64_t modified;
+  };
+  std::vector<Kept> reports;
+  std::vector<std::string> removals;  // strays, then the oldest reports beyond the bound
+  for (auto& entry : folder.entries()) {
+    if (isTemporaryFileName(entry.name) || S_ISDIR(entry.mode)) continue;
+    const bool regular = S_ISREG(entry.mode);
+    if (regular && (endsWith(entry.name, ".crash") || endsWith(entry.name, ".error"))) {
+      reports.push_back({std::move(entry.name), entry.modifiedNanos});
+    } else if (sweep && !(regular && isReportBeingWritten(entry.name))) {
+      removals.push_back(std::move(entry.name));
+    }
   }
-  for (const auto& report : reports) {
+  const std::size_t strays = removals.size();
+  std::sort(reports.begin(), reports.end(),
+            [](const Kept& a, const Kept& b) { return a.modified != b.modified ? a.modified < b.modified : a.name < b.name; });
+  const std::size_t surplus = reports.size() > kMaxKept ? reports.size() - kMaxKept : 0;
+
+  // The newest first, before the folder is cleared: however crowded it was, a report goes at once.
+  for (std::size_t i = reports.size(); i-- > surplus;) {
+    const std::string path = directory_ + "/" + reports[i].name;
     {
       std::lock_guard lock(mutex_);
-      if (sending_.count(report.path)) continue;
+      if (sending_.count(path)) continue;
     }
     // Claimed by another process over the same folder (or gone meanwhile): that one sends it.
-    auto claim = FileClaim::take(report.path);
+    auto claim = FileClaim::take(path);
     if (!claim) continue;
     std::string problem;
     auto text = claim->read(kMaxReportBytes, &problem);
     std::optional<Value> body;
-    if (text) body = readKeptReport(report.path.substr(report.path.rfind('/') + 1), *text, &problem);
+    if (text) body = readKeptReport(reports[i].name, *text, &problem);
     if (!body) {
       // Unreadable now and at every later launch: it would only crowd out the others.
-      logLine("Zorvan error: dropping an unreadable crash report " + report.path + ": " + problem);
+      logLine("Zorvan error: dropping an unreadable crash report " + path + ": " + problem);
       claim->remove();
       continue;
     }
-    send(std::move(claim), body->dump(-1, ' ', false, Value::error_handler_t::replace));
+    send(std::move(claim), path, body->dump(-1, ' ', false, Value::error_handler_t::replace));
   }
+
+  // What goes, in one batch with one flush of the folder.
+  for (std::size_t i = 0; i < surplus; ++i) removals.push_back(std::move(reports[i].name));
+  const std::size_t removed = folder.removeAll(removals);
+  swept += std::min(removed, strays);
+  if (swept > 0) logLine("Zorvan error: removed " + std::to_string(swept) + " files that were no crash reports");
 }
 
-void CrashReportUploader::send(std::unique_ptr<FileClaim> claim, const std::string& body) {
-  const std::string path = claim->path();
+void CrashReportUploader::send(std::unique_ptr<FileClaim> claim, const std::string& path, const std::string& body) {
   {
     std::lock_guard lock(mutex_);
     sending_.emplace(path, std::move(claim));

@@ -7,12 +7,14 @@
 #include <memory>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <zorvan/Value.h>
 
 #include "platform/crash/CrashReportFile.h"
 #include "platform/files/FileClaim.h"
+#include "platform/files/OwnFolder.h"
 #include "platform/runtime/Executor.h"
 
 namespace zorvan::platform {
@@ -21,7 +23,9 @@ namespace zorvan::platform {
 // caller's thread: the crash reports the fatal-signal handler left there ("*.crash") and the
 // recorded errors ("*.error", JSON). An accepted report (2xx) is removed, a refused one (4xx but
 // 429) is removed with a log line, any other outcome (429 included) keeps it for the next pass. At most kMaxKept reports
-// are kept; beyond that the oldest go.
+// are kept; beyond that the oldest go, in one batch after the newest were sent, whatever their number.
+// The folder is an OwnFolder: when it (or the data folder) is a symbolic link it is not used, with
+// one log line, and a recorded error is sent from memory without being kept.
 class CrashReportUploader : public std::enable_shared_from_this<CrashReportUploader> {
  public:
   static constexpr std::size_t kMaxKept = 16;
@@ -44,9 +48,10 @@ class CrashReportUploader : public std::enable_shared_from_this<CrashReportUploa
   const std::string& directory() const { return directory_; }
 
  private:
-  void sweep();
-  void pass();
-  void send(std::unique_ptr<FileClaim> claim, const std::string& body);
+  std::optional<OwnFolder> openFolder();
+  // One pass over the folder; with `sweep`, what is no report goes too.
+  void pass(const OwnFolder& folder, bool sweep);
+  void send(std::unique_ptr<FileClaim> claim, const std::string& path, const std::string& body);
   void finished(const std::string& path, long status, bool answered);
   void begin();
   void end();
@@ -59,6 +64,7 @@ class CrashReportUploader : public std::enable_shared_from_this<CrashReportUploa
   std::size_t busy_ = 0;
   std::map<std::string, std::unique_ptr<FileClaim>> sending_;  // by path; touched on the uploader's thread
   std::uint64_t written_ = 0;
+  bool folderRefusalLogged_ = false;  // touched on the uploader's thread
 };
 
 }  // namespace zorvan::platform

@@ -2,6 +2,7 @@
 
 #include "platform/files/FileFaults.h"
 #include "platform/files/RegularFile.h"
+#include "platform/files/WriteSignalGuard.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -152,6 +153,7 @@ bool isSafeFileName(std::string_view name, std::size_t maxLength) {
 }
 
 bool writeAll(int fd, std::string_view content) {
+  const WriteSignalGuard quiet;  // a closed pipe or the file-size limit is an error here, not a signal
   const char* data = content.data();
   std::size_t left = content.size();
   while (left > 0) {
@@ -228,24 +230,42 @@ bool isTemporaryFileName(std::string_view name) {
 }
 
 std::size_t removeStaleTemporaries(const std::string& directory) {
-  DIR* entries = ::opendir(directory.c_str());
-  if (!entries) return 0;
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const std::size_t removed = removeStaleTemporariesAt(fd);
+  ::close(fd);
+  return removed;
+}
+
+std::size_t removeStaleTemporariesAt(int directoryFd) {
+  const int listing = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return 0;
+  DIR* entries = ::fdopendir(listing);
+  if (!entries) {
+    ::close(listing);
+    return 0;
+  }
   std::size_t removed = 0;
   while (const dirent* entry = ::readdir(entries)) {
     if (!isTemporaryFileName(entry->d_name)) continue;
-    const std::string path = directory + "/" + entry->d_name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(directoryFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       // Not a file of ours under a temporary's name (a link): it goes too.
-      if (errno == ELOOP && ::unlink(path.c_str()) == 0) ++removed;
+      if (errno == ELOOP && ::unlinkat(directoryFd, entry->d_name, 0) == 0) ++removed;
       continue;
     }
     // A writer holds its temporary locked until it is renamed; a killed writer holds nothing.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, path) && ::unlink(path.c_str()) == 0) ++removed;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      struct stat opened {}, named {};
+      const bool same = ::fstat(fd, &opened) == 0 &&
+                        ::fstatat(directoryFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+      if (same && ::unlinkat(directoryFd, entry->d_name, 0) == 0) ++removed;
+    }
     ::close(fd);
   }
   ::closedir(entries);
-  if (removed > 0) syncDirectory(directory);
+  if (removed > 0) ::fsync(directoryFd);
   return removed;
 }
 

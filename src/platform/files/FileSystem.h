@@ -37,8 +37,12 @@ bool isTemporaryFileName(std::string_view name);
 // Removes the temporaries of replaceFileAtomically that a killed writer left in the directory:
 // those that no writer holds (a writer in another process keeps its own). Answers how many went.
 std::size_t removeStaleTemporaries(const std::string& directory);
+// The same in the directory open on the descriptor (an OwnFolder's), reached only through it.
+std::size_t removeStaleTemporariesAt(int directoryFd);
 
-// Writes every byte to the descriptor, going on after interruptions; false on an error.
+// Writes every byte to the descriptor, going on after interruptions; false on an error. A pipe
+// without a reader or the process's file-size limit fails the write (EPIPE, EFBIG) and raises no
+// signal (WriteSignalGuard.h).
 bool writeAll(int fd, std::string_view content);
 
 // Removes the file and flushes its directory; a missing file counts as removed.

@@ -9,4 +9,8 @@ namespace zorvan::platform {
 // passwords, authorisation headers. Compared without case ("idToken" is "idtoken").
 bool isSecretKey(std::string_view key);
 
+// Whether the key holds a credential when it names a query or form parameter ("?key=<API key>"),
+// though elsewhere it is an ordinary word ("key": "level" in a game's values).
+bool isQueryCredentialKey(std::string_view key);
+
 }  // namespace zorvan::platform

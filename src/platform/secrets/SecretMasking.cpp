@@ -1,5 +1,6 @@
 #include "platform/secrets/SecretMasking.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,83 @@ std::size_t closingBracket(std::string_view text, std::size_t from) {
   return end < text.size() ? end + 1 : end;
 }
 
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+int hexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+struct Escape {
+  char character;
+  std::size_t length;
+};
+
+// The character that a "%XX" at `at` stands for, also when encoded more than once ("%253D" is "="),
+// and the escape's length; none when no escape starts there.
+std::optional<Escape> escapeAt(std::string_view text, std::size_t at) {
+  if (text[at] != '%' || at + 2 >= text.size() || !isHexDigit(text[at + 1]) || !isHexDigit(text[at + 2])) return std::nullopt;
+  std::size_t end = at + 3;
+  int value = hexValue(text[at + 1]) * 16 + hexValue(text[at + 2]);
+  while (value == '%' && end + 1 < text.size() && isHexDigit(text[end]) && isHexDigit(text[end + 1])) {
+    value = hexValue(text[end]) * 16 + hexValue(text[end + 1]);
+    end += 2;
+  }
+  return Escape{static_cast<char>(value), end - at};
+}
+
+// Ends an encoded value, as its unencoded form ends a plain one.
+bool endsEncodedValue(char c) {
+  return c == '&' || c == '#' || c == ';' || c == ',' || c == ' ' || c == '"' || c == '\'' || c == '?';
+}
+
+// A query or form encoded inside one value ("next=https%3A%2F%2Fh%2Fcb%3Faccess_token%3Ds%26a%3D1"):
+// the value after each secret key and its encoded separator is left out, up to the encoded end of
+// that value. `token` is a run of key characters; `before` is the character before it.
+std::string maskEncodedPairs(std::string_view token, char before) {
+  std::string out;
+  std::size_t keyStart = 0;
+  char opened = before;  // what stands before the key being read
+  std::size_t i = 0;
+  while (i < token.size()) {
+    const auto escape = escapeAt(token, i);
+    if (!escape) {
+      ++i;
+      continue;
+    }
+    char c = escape->character;
+    std::size_t next = i + escape->length;
+    const std::string_view key = token.substr(keyStart, i - keyStart);
+    // An encoded JSON key ("%22password%22%3A") has its closing quote before the separator.
+    if (c == '"' && next < token.size() && namesSecret(key)) {
+      if (const auto separator = escapeAt(token, next); separator && separator->character == ':') {
+        c = ':';
+        next += separator->length;
+      }
+    }
+    const bool secret = namesSecret(key) || (c == '=' && (opened == '?' || opened == '&') && isQueryCredentialKey(key));
+    if ((c == '=' || c == ':') && secret) {
+      std::size_t end = next;
+      // A quoted value runs to its closing quote, which stays.
+      const auto quote = end < token.size() ? escapeAt(token, end) : std::nullopt;
+      if (quote && quote->character == '"') end += quote->length;
+      out.append(token.substr(keyStart, end - keyStart));
+      while (end < token.size()) {
+        const auto inner = escapeAt(token, end);
+        if (inner && (quote && quote->character == '"' ? inner->character == '"' : endsEncodedValue(inner->character))) break;
+        end += inner ? inner->length : 1;
+      }
+      keyStart = i = end;
+      opened = c;
+      continue;
+    }
+    if (c == '=' || c == ':' || c == '/' || endsEncodedValue(c)) {
+      out.append(token.substr(keyStart, next - keyStart));
+      keyStart = next;
+      opened = c;
+    }
+    i = next;
+  }
+  out.append(token.substr(keyStart));
+  return out;
+}
+
 // Copies the text, leaving out the value after each secret key and its separator.
 std::string maskKeyedValues(std::string_view text) {
   std::string out;
@@ -96,8 +174,16 @@ std::string maskKeyedValues(std::string_view text) {
     }
     std::size_t j = i;
     while (j < text.size() && isKeyCharacter(text[j])) ++j;
-    if (!namesSecret(text.substr(i, j - i))) {
-      out.append(text.substr(i, j - i));
+    const std::string_view key = text.substr(i, j - i);
+    const char before = i > 0 ? text[i - 1] : '\0';
+    const bool queryCredential = (before == '?' || before == '&') && j < text.size() && text[j] == '=' &&
+                                 isQueryCredentialKey(key);
+    if (!namesSecret(key) && !queryCredential) {
+      if (key.find('%') == std::string_view::npos) {
+        out.append(key);
+      } else {
+        out.append(maskEncodedPairs(key, before));
+      }
       i = j;
       continue;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files/FileSystem.h"
+#include "platform/files/OwnFolder.h"
 #include "platform/log/LogSink.h"
 
 namespace zorvan::platform {
@@ -24,9 +25,28 @@ FileSecureStore::FileSecureStore(std::string directory, std::function<void()> be
   // First in the writer's queue: every write comes after the load, which never overwrites one.
   writer_.post([this, beforeLoad = std::move(beforeLoad)] {
     if (beforeLoad) beforeLoad();
-    sweep();
-    load();
+    if (!usable(false)) {
+      // Nothing read from, or written through, a link: the entries live in this process only.
+      std::lock_guard lock(mutex_);
+      loaded_ = true;
+    } else {
+      sweep();
+      load();
+    }
+    loadedChanged_.notify_all();
   });
+}
+
+bool FileSecureStore::usable(bool create) {
+  OwnFolder::Refusal refusal = OwnFolder::Refusal::none;
+  std::string problem;
+  // The data folder and the store's are the library's: neither may be a link.
+  if (OwnFolder::open(directory_, 2, &refusal, &problem, create) || refusal != OwnFolder::Refusal::link) return true;
+  if (!linkLogged_) {
+    linkLogged_ = true;
+    logError(problem + ": entries are kept in memory only");
+  }
+  return false;
 }
 
 bool FileSecureStore::isLegacyTemporaryName(const std::string& name) {
@@ -130,9 +150,13 @@ void FileSecureStore::change(const std::string& name, std::optional<std::string>
     known_[name] = content;
   }
   const std::string path = directory_ + "/" + name;
-  writer_.post([directory = directory_, path, content = std::move(content), completion = std::move(completion)] {
+  writer_.post([this, directory = directory_, path, content = std::move(content), completion = std::move(completion)] {
     std::string problem;
     bool stored;
+    if (!usable(content.has_value())) {
+      finish(completion, false);
+      return;
+    }
     if (content) {
       stored = createPrivateDirectories(directory) && replaceFileAtomically(path, *content, &problem);
       if (problem.empty() && !stored) problem = "cannot create " + directory;

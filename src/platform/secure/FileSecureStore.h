@@ -16,7 +16,9 @@ namespace zorvan::platform {
 // changes in order; callers never touch the disk. A read before that load is done waits for it,
 // unless the entry was written or removed since the store was made. Before the load, the writer
 // removes the temporaries that a process killed while writing left in the directory (they hold
-// an entry's content), except those another live process is writing.
+// an entry's content), except those another live process is writing. A directory that is a
+// symbolic link (or in a data folder that is one) is neither read nor written: the entries are
+// then kept in memory for this process only, and the writes answer false.
 class FileSecureStore final : public SecureStore {
  public:
   // `beforeLoad` (tests) runs on the writer thread just before the load, and may hold it back.
@@ -37,6 +39,9 @@ class FileSecureStore final : public SecureStore {
   static bool isLegacyTemporaryName(const std::string& name);
 
  private:
+  // Whether the folder may be used: not when it, or the data folder, is a symbolic link (logged
+  // once). On the writer's thread.
+  bool usable(bool create);
   void sweep();
   void load();
   void change(const std::string& name, std::optional<std::string> content, Completion completion);
@@ -50,6 +55,7 @@ class FileSecureStore final : public SecureStore {
   bool listingFailed_ = false;
   // What each entry holds as far as this process knows (none: no entry).
   std::map<std::string, std::optional<std::string>> known_;
+  bool linkLogged_ = false;  // on the writer's thread
   Executor writer_;
 };
 

@@ -1,6 +1,5 @@
 #include "platform/sentry/SentryClient.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/files/FileSystem.h"
+#include "platform/files/OwnFolder.h"
 #include "platform/http/HttpClient.h"
 #include "platform/json/BoundedJson.h"
 #include "platform/log/LogSink.h"
@@ -33,26 +33,24 @@ struct Kept {
   std::int64_t modified;  // nanoseconds
 };
 
-// The envelopes of the outbox, oldest first; whatever else is there, in *strays.
-std::vector<Kept> listOutbox(const std::string& directory, std::vector<std::string>* strays = nullptr) {
+// The envelopes of the outbox, newest first; whatever else is there (but folders and temporaries
+// being written), in *strays.
+std::vector<std::string> listOutbox(const OwnFolder& folder, std::vector<std::string>* strays = nullptr) {
   std::vector<Kept> kept;
-  DIR* dir = opendir(directory.c_str());
-  if (!dir) return kept;
-  while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == ".." || isTemporaryFileName(name)) continue;
-    struct stat info {};
-    if (lstat((directory + "/" + name).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
-    if (!S_ISREG(info.st_mode) || !endsWith(name, kSuffix)) {
-      if (strays) strays->push_back(name);
+  for (auto& entry : folder.entries()) {
+    if (isTemporaryFileName(entry.name) || S_ISDIR(entry.mode)) continue;
+    if (!S_ISREG(entry.mode) || !endsWith(entry.name, kSuffix)) {
+      if (strays) strays->push_back(std::move(entry.name));
       continue;
     }
-    kept.push_back({name, static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec});
+    kept.push_back({std::move(entry.name), entry.modifiedNanos});
   }
-  closedir(dir);
   std::sort(kept.begin(), kept.end(),
-            [](const Kept& a, const Kept& b) { return a.modified != b.modified ? a.modified < b.modified : a.name < b.name; });
-  return kept;
+            [](const Kept& a, const Kept& b) { return a.modified != b.modified ? a.modified > b.modified : a.name > b.name; });
+  std::vector<std::string> names;
+  names.reserve(kept.size());
+  for (auto& k : kept) names.push_back(std::move(k.name));
+  return names;
 }
 
 double unixSeconds() {
@@ -128,9 +126,7 @@ std::optional<std::string> SentryClient::start(const SentryOptions& options) {
   begin();
   executor_.post([weakSelf = weak_from_this()] {
     if (auto self = weakSelf.lock()) {
-      self->sweepOutbox();
-      self->queueOutbox();
-      self->pump();
+      self->loadOutbox();
       self->end();
     }
   });
@@ -202,25 +198,52 @@ void SentryClient::capture(const std::function<Value()>& build, const std::share
   pump();
 }
 
-void SentryClient::sweepOutbox() {
-  std::size_t removed = removeStaleTemporaries(outbox_);
-  std::vector<std::string> strays;
-  auto kept = listOutbox(outbox_, &strays);
-  for (const auto& name : strays) removed += removeFileDurably(outbox_ + "/" + name) ? 1 : 0;
-  // A device may hold any number (a tampered one, or one of an earlier version): only the newest are sent.
-  for (std::size_t i = 0; i + kMaxKept < kept.size(); ++i) removed += removeFileDurably(outbox_ + "/" + kept[i].name) ? 1 : 0;
-  if (removed > 0) logError("removed " + std::to_string(removed) + " files of the Sentry outbox beyond its bounds");
+std::optional<OwnFolder> SentryClient::openOutbox() {
+  OwnFolder::Refusal refusal = OwnFolder::Refusal::none;
+  std::string problem;
+  // The data folder and the outbox are the library's: neither may be a link.
+  auto folder = OwnFolder::open(outbox_, 2, &refusal, &problem);
+  if (!folder && !outboxRefusalLogged_) {
+    outboxRefusalLogged_ = true;
+    logError("Sentry envelopes are kept in memory only: " + problem);
+  }
+  return folder;
+}
+
+void SentryClient::loadOutbox() {
+  auto folder = openOutbox();
+  if (!folder) return;
+  std::size_t removed = removeStaleTemporariesAt(folder->fd());
+  std::vector<std::string> removals;
+  auto kept = listOutbox(*folder, &removals);
+  // A device may hold any number (a tampered one, or one of an earlier version): only the newest
+  // are sent, the first of them before the rest is cleared away.
+  for (std::size_t i = kMaxKept; i < kept.size(); ++i) removals.push_back(std::move(kept[i]));
+  if (kept.size() > kMaxKept) kept.resize(kMaxKept);
+  queueOutbox(kept);
+  pump();
+  removed += folder->removeAll(removals);
+  if (removed > 0) {
+    logError("removed " + std::to_string(removed) + " files of the Sentry outbox beyond its bounds");
+  }
 }
 
 void SentryClient::queueOutbox() {
+  std::vector<std::string> kept;
+  if (auto folder = openOutbox()) kept = listOutbox(*folder);
+  queueOutbox(kept);
+}
+
+void SentryClient::queueOutbox(const std::vector<std::string>& names) {
   std::deque<Pending> queue;
-  for (const auto& kept : listOutbox(outbox_)) {
-    if (inFlight_.count(kept.name)) continue;
-    Pending pending{kept.name, std::nullopt, std::nullopt};
-    // What is known of it already (its category) stays.
-    for (auto& queued : queue_) {
-      if (queued.name == kept.name) pending.category = queued.category;
-    }
+  std::map<std::string, std::optional<std::string>> known;  // what is known of a queued one already (its category)
+  for (auto& queued : queue_) {
+    if (!queued.envelope) known[queued.name] = queued.category;
+  }
+  for (const auto& name : names) {
+    if (inFlight_.count(name)) continue;
+    Pending pending{name, std::nullopt, std::nullopt};
+    if (auto it = known.find(name); it != known.end()) pending.category = it->second;
     queue.push_back(std::move(pending));
   }
   // Envelopes that live in memory only (their file could not be written) keep their place at the end.
@@ -231,15 +254,13 @@ void SentryClient::queueOutbox() {
 }
 
 bool SentryClient::keep(const std::string& name, const std::string& envelope) {
-  if (!createPrivateDirectories(outbox_)) {
-    logError("cannot keep a Sentry envelope: cannot create its folder");
-    return false;
-  }
-  auto kept = listOutbox(outbox_);
-  for (std::size_t i = 0; i + kMaxKept <= kept.size(); ++i) {
-    // The oldest goes; if it is on its way, it is sent all the same, only not kept again.
-    removeFileDurably(outbox_ + "/" + kept[i].name);
-  }
+  auto folder = openOutbox();
+  if (!folder) return false;
+  auto kept = listOutbox(*folder);
+  // The oldest go, so that this one makes kMaxKept; one on its way is sent all the same, only not kept again.
+  std::vector<std::string> removals;
+  for (std::size_t i = kMaxKept - 1; i < kept.size(); ++i) removals.push_back(std::move(kept[i]));
+  folder->removeAll(removals);
   std::string error;
   if (!replaceFileAtomically(outbox_ + "/" + name, envelope, &error)) {
     logError("cannot keep a Sentry envelope: " + error);

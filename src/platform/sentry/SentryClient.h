@@ -10,10 +10,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <zorvan/Value.h>
 
 #include "platform/files/FileClaim.h"
+#include "platform/files/OwnFolder.h"
 #include "platform/runtime/Executor.h"
 #include "platform/sentry/SentryDsn.h"
 #include "platform/sentry/SentryRateLimits.h"
@@ -86,8 +88,13 @@ class SentryClient : public std::enable_shared_from_this<SentryClient> {
   };
 
   void capture(const std::function<Value()>& build, const std::shared_ptr<const Value>& user, double timestamp);
-  void sweepOutbox();
+  std::optional<OwnFolder> openOutbox();
+  // The start's one pass over the outbox: the newest kMaxKept queued (newest first) and sent, then
+  // the rest and whatever is no envelope removed in one batch.
+  void loadOutbox();
   void queueOutbox();
+  // Queues the named envelopes of the outbox in that order (those on their way aside).
+  void queueOutbox(const std::vector<std::string>& names);
   bool keep(const std::string& name, const std::string& envelope);
   void pump();
   void deliver(const SentryDsn& dsn, Pending pending, std::unique_ptr<FileClaim> claim, std::string envelope);
@@ -111,6 +118,7 @@ class SentryClient : public std::enable_shared_from_this<SentryClient> {
   std::map<std::string, std::pair<Pending, std::unique_ptr<FileClaim>>> inFlight_;
   SentryRateLimits limits_;
   std::optional<TimePoint> retryAt_;
+  bool outboxRefusalLogged_ = false;
 
   Executor executor_;  // last: its thread stops before the members it uses go
 };

@@ -49,9 +49,7 @@ std::string sentryEventEnvelope(const Value& event, const std::string& sdkName, 
   return compact(header) + "\n" + compact(item) + "\n" + payload + "\n";
 }
 
-std::string sentryEventCategory(const Value& event) {
-  return event.is_object() && event.contains("exception") ? "error" : "default";
-}
+std::string sentryEventCategory(const Value&) { return "error"; }
 
 namespace {
 

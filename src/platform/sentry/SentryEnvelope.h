@@ -16,8 +16,8 @@ std::string newSentryEventId();
 // with the payload's length, the payload. The event must carry its "event_id".
 std::string sentryEventEnvelope(const Value& event, const std::string& sdkName, const std::string& sdkVersion);
 
-// The data category the service counts an event under, for its rate limits: "error" for an event
-// with an exception, "default" for any other (a message).
+// The data category the service counts an event item under, for its rate limits: "error", whether
+// or not the event holds an exception (the service has no other category for events).
 std::string sentryEventCategory(const Value& event);
 
 // An event envelope as read back from the outbox.

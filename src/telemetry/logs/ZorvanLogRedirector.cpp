@@ -6,6 +6,7 @@
 
 #include "platform/application/Application.h"
 #include "platform/capture/StandardStreamCapture.h"
+#include "platform/files/OwnFolder.h"
 
 namespace zorvan {
 namespace {
@@ -94,6 +95,13 @@ bool ZorvanLogRedirector::createLogFile(const std::string& fileName) {
   {
     std::lock_guard lock(mutex_);
     pathLog_ = path;
+  }
+  // The documents folder and the data folder are the library's: the file is not made through a link.
+  platform::OwnFolder::Refusal refusal = platform::OwnFolder::Refusal::none;
+  if (!platform::OwnFolder::open(path.substr(0, path.rfind('/')), 2, &refusal) &&
+      refusal == platform::OwnFolder::Refusal::link) {
+    errno = ELOOP;
+    return false;
   }
   const int failure = platform::StandardStreamCapture::createFile(path, kHeader);
   errno = failure;

@@ -39,8 +39,14 @@ bool singleLineObject(const std::string& line, Json& out) {
   return !out.is_discarded() && out.is_object();
 }
 
-// The service's data category of an event.
-std::string categoryOf(const Json& event) { return event.contains("exception") ? "error" : "default"; }
+// The data category of an envelope item, as the service counts it: an event is an "error" with or
+// without an exception.
+std::string categoryOf(const std::string& itemType) {
+  if (itemType == "event") return "error";
+  if (itemType == "sessions") return "session";
+  if (itemType == "client_report") return "internal";
+  return itemType;  // transaction, attachment, session, ...
+}
 
 bool covers(const SentryService::RateLimit& limit, const std::string& category) {
   return limit.categories.empty() ||
@@ -159,7 +165,7 @@ void SentryService::mount(Routes& routes) {
     if (event) {
       std::vector<const Active*> holding;
       for (const Active* a : limits) {
-        if (covers(a->limit, categoryOf(*event))) holding.push_back(a);
+        if (covers(a->limit, categoryOf("event"))) holding.push_back(a);
       }
       if (!holding.empty()) {
         ++limitedRefusals_;

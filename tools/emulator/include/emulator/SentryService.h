@@ -17,7 +17,7 @@ namespace zorvan::emulator {
 // event id agreeing between envelope and event). Keeps every event it takes.
 //
 // Rate limits, as the service applies them: while a limit is on for a data category (an event
-// with an exception counts as "error", any other event as "default"; no categories means all),
+// counts as "error", with or without an exception; no categories means all),
 // an envelope of that category is refused with 429 and the headers the limit was told to send,
 // and its event is not kept. Envelopes of other categories are taken, their answer carrying
 // X-Sentry-Rate-Limits with the limits in force. Time is the emulator's clock (steady by default;
