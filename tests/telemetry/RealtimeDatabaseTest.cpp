@@ -283,14 +283,19 @@ TEST_F(RealtimeDatabaseTest, AGameKilledAtEachStepOfAWriteKeepsItsUserWhenTheTok
   exit = child("two", "kill-when-marked");
   EXPECT_EQ(exit.signal, SIGKILL) << exit.output;
   ASSERT_TRUE(runUntil([&] { return identity.signUpCount() == 2; }));
+  // The server carries out the held write once its delay is over, child or no child: the next
+  // child's write comes after it, as it would once a killed game's request had been answered.
+  ASSERT_TRUE(runUntil([&] { return emulator_->database().value("players/child") == "two"; }));
   emulator_->setRequestObserver(nullptr);
   exit = child("three", "kill");  // killed once its write is answered
   EXPECT_EQ(exit.signal, SIGKILL) << exit.output;
   const auto kept = emulator_->database().writerOf("players/child");
   ASSERT_TRUE(kept);
+  const int refreshes = identity.refreshCount();
   killAt("/securetoken/v1/token");  // killed while refreshing
   exit = child("four", "kill-when-marked");
   EXPECT_EQ(exit.signal, SIGKILL) << exit.output;
+  ASSERT_TRUE(runUntil([&] { return identity.refreshCount() > refreshes; }));
   emulator_->setRequestObserver(nullptr);
   exit = child("five", "exit");
   EXPECT_TRUE(exit.exited && exit.status == 0) << exit.output;
