@@ -60,10 +60,6 @@ class FirebaseAuthClientTest : public testing::EmulatorFixture {
     for (const auto& request : emulator_.requests()) count += request.path == path ? 1 : 0;
     return count;
   }
-  // The retry's timer is set on the main queue (and the failure logged).
-  bool retryScheduled() {
-    return runUntil([] { return RunLoop::main().pendingCount() > 0; });
-  }
   std::optional<std::string> keptUid() const {
     auto uid = defaults_->object(FirebaseAuthClient::kUidKey);
     return uid && uid->is_string() ? std::optional(uid->get<std::string>()) : std::nullopt;
@@ -134,7 +130,7 @@ TEST_F(FirebaseAuthClientTest, OnlyADefinitiveRefusalOfTheRefreshEndsTheUser) {
     auto auth = launch();
     auto outcome = ask(auth);
     if (c.transient) {
-      ASSERT_TRUE(retryScheduled());
+      ASSERT_TRUE(timerArmedIn(seconds(1)));
       EXPECT_EQ(requestsTo(kRefresh), 1);
       // The kept user survives the failure.
       EXPECT_EQ(store_->entry(FirebaseAuthClient::kRefreshTokenEntry), original->refreshToken);
@@ -175,7 +171,7 @@ TEST_F(FirebaseAuthClientTest, TransientFailuresAreTriedAgainAfterAGrowingWaitTh
   for (int attempt = 1, wait = 1000; attempt < 5; ++attempt, wait *= 2) {
     SCOPED_TRACE(attempt);
     ASSERT_TRUE(runUntil([&] { return requestsTo(kSignUp) == attempt; }));
-    ASSERT_TRUE(retryScheduled());
+    ASSERT_TRUE(timerArmedIn(std::chrono::milliseconds(wait)));
     advance(std::chrono::milliseconds(wait - 1));
     EXPECT_EQ(requestsTo(kSignUp), attempt);
     advance(std::chrono::milliseconds(1));
@@ -192,7 +188,7 @@ TEST_F(FirebaseAuthClientTest, TransientFailuresAreTriedAgainAfterAGrowingWaitTh
   // The next request still waits out the last wait (16 s), then succeeds.
   emulator_.clearFaults();
   auto next = ask(auth);
-  ASSERT_TRUE(retryScheduled());
+  ASSERT_TRUE(timerArmedIn(seconds(16)));
   advance(seconds(15));
   EXPECT_EQ(requestsTo(kSignUp), 5);
   advance(seconds(1));

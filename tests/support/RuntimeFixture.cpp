@@ -28,6 +28,11 @@ void RuntimeFixture::advance(platform::Duration by) {
   drainMain();
 }
 
+bool RuntimeFixture::timerArmedIn(platform::Duration in, platform::Duration timeout) {
+  const auto at = clock_->now() + in;
+  return runUntil([&] { return platform::RunLoop::main().hasTimerAt(at); }, timeout);
+}
+
 void RuntimeFixture::drainMain() {
   for (int i = 0; i < 1000 && platform::RunLoop::main().runOnce() > 0; ++i) {
   }

@@ -19,6 +19,10 @@ class RuntimeFixture : public ::testing::Test {
 
   // Moves the manual clock and runs the main queue's turn for it.
   void advance(platform::Duration by);
+  // Runs the main queue until a timer is set to fire `in` from now. Work of another thread that
+  // arms a timer reads the clock first: an advance in between would leave its timer a whole `in`
+  // behind, so a test that advances past such a timer waits for it first.
+  bool timerArmedIn(platform::Duration in, platform::Duration timeout = std::chrono::seconds(10));
   // Drains the main queue until nothing is left to run now.
   void drainMain();
   // Runs the main queue until done() or a real-time timeout (for work of other threads).

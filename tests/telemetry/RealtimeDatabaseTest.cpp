@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "platform/firebase/FirebaseApp.h"
 #include "platform/firebase/FirebaseAuthClient.h"
@@ -16,6 +17,65 @@
 
 namespace zorvan::testing {
 namespace {
+
+// The worst order for a test that waits for a log line and then moves the clock: the thread that
+// wrote the line reads the time once more, then stalls until the test has moved the clock (or a
+// second has passed) before it goes on to arm its timer.
+class StallAfterLine {
+ public:
+  StallAfterLine(std::string text, std::shared_ptr<platform::ManualClock> manual)
+      : state_(std::make_shared<State>(std::move(text), std::move(manual))) {
+    platform::setLogSink(std::make_shared<Sink>(state_, platform::logSink()));
+    platform::setClock(std::make_shared<StallingClock>(state_));
+  }
+
+ private:
+  struct State {
+    State(std::string text, std::shared_ptr<platform::ManualClock> manual) : text(std::move(text)), manual(std::move(manual)) {}
+    const std::string text;
+    const std::shared_ptr<platform::ManualClock> manual;
+    std::mutex mutex;
+    std::optional<std::thread::id> writer;
+  };
+  class Sink final : public platform::LogSink {
+   public:
+    Sink(std::shared_ptr<State> state, std::shared_ptr<platform::LogSink> next) : state_(std::move(state)), next_(std::move(next)) {}
+    void write(platform::LogLevel level, std::string_view line) override {
+      if (line.find(state_->text) != std::string_view::npos) {
+        std::lock_guard lock(state_->mutex);
+        state_->writer = std::this_thread::get_id();
+      }
+      next_->write(level, line);
+    }
+    bool flush(std::chrono::milliseconds timeout) override { return next_->flush(timeout); }
+
+   private:
+    std::shared_ptr<State> state_;
+    std::shared_ptr<platform::LogSink> next_;
+  };
+  class StallingClock final : public platform::Clock {
+   public:
+    explicit StallingClock(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    platform::TimePoint now() const override {
+      const auto read = state_->manual->now();
+      {
+        std::lock_guard lock(state_->mutex);
+        if (state_->writer != std::this_thread::get_id()) return read;
+        state_->writer.reset();
+      }
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      while (state_->manual->now() == read && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      return read;
+    }
+    double secondsSince1970() const override { return state_->manual->secondsSince1970(); }
+
+   private:
+    std::shared_ptr<State> state_;
+  };
+  std::shared_ptr<State> state_;
+};
 
 class RealtimeDatabaseTest : public EngagementFixture {
  protected:
@@ -172,8 +232,11 @@ TEST_F(RealtimeDatabaseTest, TheAnonymousUserSurvivesRestartsAndTransientRefusal
   auto unavailable = emulator::Fault::answer(503, R"({"error":{"code":503,"message":"UNAVAILABLE","status":"UNAVAILABLE"}})");
   unavailable.times = 1;
   emulator_->setFault("/securetoken/v1/token", unavailable);
+  const std::string retrying = "token refresh failed (HTTP status 503); trying again in 1000 ms";
+  StallAfterLine stall(retrying, clock_);
   db()->writeString("two", "players", "p");
-  ASSERT_TRUE(eventually([&] { return logCount("token refresh failed (HTTP status 503); trying again in 1000 ms") == 1; }));
+  ASSERT_TRUE(eventually([&] { return logCount(retrying) == 1; }));
+  ASSERT_TRUE(timerArmedIn(platform::seconds(1)));
   advance(platform::seconds(1));
   ASSERT_TRUE(remembered("players/p", "two"));
   EXPECT_EQ(emulator_->database().writerOf("players/p"), uid);
@@ -220,14 +283,19 @@ TEST_F(RealtimeDatabaseTest, AGameKilledAtEachStepOfAWriteKeepsItsUserWhenTheTok
   exit = child("two", "kill-when-marked");
   EXPECT_EQ(exit.signal, SIGKILL) << exit.output;
   ASSERT_TRUE(runUntil([&] { return identity.signUpCount() == 2; }));
+  // The server carries out the held write once its delay is over, child or no child: the next
+  // child's write comes after it, as it would once a killed game's request had been answered.
+  ASSERT_TRUE(runUntil([&] { return emulator_->database().value("players/child") == "two"; }));
   emulator_->setRequestObserver(nullptr);
   exit = child("three", "kill");  // killed once its write is answered
   EXPECT_EQ(exit.signal, SIGKILL) << exit.output;
   const auto kept = emulator_->database().writerOf("players/child");
   ASSERT_TRUE(kept);
+  const int refreshes = identity.refreshCount();
   killAt("/securetoken/v1/token");  // killed while refreshing
   exit = child("four", "kill-when-marked");
   EXPECT_EQ(exit.signal, SIGKILL) << exit.output;
+  ASSERT_TRUE(runUntil([&] { return identity.refreshCount() > refreshes; }));
   emulator_->setRequestObserver(nullptr);
   exit = child("five", "exit");
   EXPECT_TRUE(exit.exited && exit.status == 0) << exit.output;

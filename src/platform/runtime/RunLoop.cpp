@@ -204,6 +204,11 @@ bool RunLoop::isSleeping() const {
   return sleepers_ > 0;
 }
 
+bool RunLoop::hasTimerAt(TimePoint fireDate) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(timers_.begin(), timers_.end(), [&](const auto& t) { return t->isValid() && t->fireDate_ == fireDate; });
+}
+
 void RunLoop::reset() {
   std::deque<Task> tasks;
   std::vector<std::shared_ptr<Timer>> timers;

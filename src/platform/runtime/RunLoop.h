@@ -59,6 +59,8 @@ class RunLoop {
   // Wakes of a sleeping loop so far, and whether the loop sleeps now (tests and benchmarks).
   std::uint64_t wakeCount() const;
   bool isSleeping() const;
+  // Whether a live timer is set to fire at the time (tests: a timer armed by another thread).
+  bool hasTimerAt(TimePoint fireDate) const;
   // Drops every queued task and timer and attaches the calling thread (tests only).
   void reset();
 
