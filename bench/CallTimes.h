@@ -49,23 +49,36 @@ void sampleEachCall(benchmark::State& state, Call& call, Frame& frame, std::size
   state.counters["p99_ns"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
 }
 
+// The benchmark's own loop also gives its mean, frames left out, as a counter (mean_ns), for a
+// goal to compare with its baseline's.
 template <class Call, class Frame>
 void timeEachCall(benchmark::State& state, Call&& call, Frame&& frame, std::size_t samples = 20000) {
+  using Clock = std::chrono::steady_clock;
   std::size_t count = 0;
+  Clock::duration frames{};
+  const auto begin = Clock::now();
   for (auto _ : state) {
     call();
     if (++count % 64 == 0) {
       state.PauseTiming();
+      const auto frameBegin = Clock::now();
       frame();
+      frames += Clock::now() - frameBegin;
       state.ResumeTiming();
     }
   }
+  const double calls = std::chrono::duration<double, std::nano>(Clock::now() - begin - frames).count();
+  if (count > 0) state.counters["mean_ns"] = calls / static_cast<double>(count);
   sampleEachCall(state, call, frame, samples);
 }
 
 template <class Call>
 void timeEachCall(benchmark::State& state, Call&& call, std::size_t samples = 20000) {
+  using Clock = std::chrono::steady_clock;
+  const auto begin = Clock::now();
   for (auto _ : state) call();
+  const double calls = std::chrono::duration<double, std::nano>(Clock::now() - begin).count();
+  if (state.iterations() > 0) state.counters["mean_ns"] = calls / static_cast<double>(state.iterations());
   auto none = [] {};
   sampleEachCall(state, call, none, samples);
 }

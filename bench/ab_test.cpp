@@ -22,6 +22,7 @@
 
 #include "CallTimes.h"
 #include "GameWorld.h"
+#include "Goals.h"
 
 namespace {
 
@@ -93,12 +94,14 @@ void BM_UnorderedMapLookup(benchmark::State& state) {
     std::int64_t value = it != map.end() && it->second.is_number_integer() ? it->second.get<std::int64_t>() : 0;
     benchmark::DoNotOptimize(value);
   });
+  bench::keepBaseline("mean", state.counters["mean_ns"]);
+  bench::keepBaseline("p99", state.counters["p99_ns"]);
 }
 BENCHMARK(BM_UnorderedMapLookup)->Iterations(100'000);
 
-// Each call asks for the next key, round the whole set.
+// Each call asks for the next key, round the whole set. Goal: p99 <= 20 us, mean <= 5x the map's.
 template <class Get>
-void lookUpEachKey(benchmark::State& state, Get&& get) {
+void lookUpEachKey(benchmark::State& state, const char* name, Get&& get) {
   if (!world().started) {
     state.SkipWithError("the library did not start");
     return;
@@ -106,18 +109,25 @@ void lookUpEachKey(benchmark::State& state, Get&& get) {
   const auto names = keys();
   int n = 0;
   timeEachCall(state, [&] { benchmark::DoNotOptimize(get(names[n++ % kKeys])); });
+  const double mean = state.counters["mean_ns"], p99 = state.counters["p99_ns"];
+  const double mapMean = bench::baselineOf("mean"), mapP99 = bench::baselineOf("p99");
+  const double vsMap = bench::ratio(mean, mapMean);
+  bench::goal(state, name,
+              {bench::figure(mean, "ns", "mean") + ", " + bench::figure(p99, "ns", "p99"),
+               bench::figure(mapMean, "ns", "std::unordered_map: mean") + ", " + bench::figure(mapP99, "ns", "p99"),
+               vsMap, "p99 <= 20 us; mean <= 5x the map", p99 <= 20'000 && vsMap <= 5});
 }
 
 void BM_ABTestGetInteger(benchmark::State& state) {
-  lookUpEachKey(state, [](const std::string& key) { return ZorvanSDK::ABTestGetInteger(key, -1); });
+  lookUpEachKey(state, "ABTestGetInteger", [](const std::string& key) { return ZorvanSDK::ABTestGetInteger(key, -1); });
 }
 BENCHMARK(BM_ABTestGetInteger)->Iterations(100'000);
 
 void BM_ABTestGetString(benchmark::State& state) {
-  lookUpEachKey(state, [](const std::string& key) { return ZorvanSDK::ABTestGetString(key, "none"); });
+  lookUpEachKey(state, "ABTestGetString", [](const std::string& key) { return ZorvanSDK::ABTestGetString(key, "none"); });
 }
 BENCHMARK(BM_ABTestGetString)->Iterations(100'000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZORVAN_BENCH_MAIN()

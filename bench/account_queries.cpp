@@ -19,6 +19,8 @@
 #include "platform/application/Application.h"
 #include "platform/application/PropertyList.h"
 
+#include "Goals.h"
+
 namespace {
 
 using namespace zorvan;
@@ -67,6 +69,12 @@ void timeEach(benchmark::State& state, F&& call) {
   state.counters["p99_us"] = samples[samples.size() * 99 / 100];
 }
 
+// Goal: p99 <= 20 us, against the baseline's p99 of this run.
+void accountGoal(benchmark::State& state, const char* name) {
+  bench::p99Goal(state, name, state.counters["p99_us"] * 1000, bench::baselineOf("p99 us") * 1000,
+                 "a map lookup of a copied record", 20'000);
+}
+
 void BM_Baseline_MapLookupOfACopiedRecord(benchmark::State& state) {
   std::map<std::string, ZorvanAccountData> map;
   ZorvanAccountData account;
@@ -77,27 +85,31 @@ void BM_Baseline_MapLookupOfACopiedRecord(benchmark::State& state) {
     auto it = map.find("account");
     return it == map.end() ? std::optional<ZorvanAccountData>() : std::optional(it->second);
   });
+  bench::keepBaseline("p99 us", state.counters["p99_us"]);
 }
 BENCHMARK(BM_Baseline_MapLookupOfACopiedRecord);
 
 void BM_IsLoggedIn(benchmark::State& state) {
   game();
   timeEach(state, [] { return ZorvanSDK::isLoggedIn(); });
+  accountGoal(state, "isLoggedIn");
 }
 BENCHMARK(BM_IsLoggedIn);
 
 void BM_GetToken(benchmark::State& state) {
   game();
   timeEach(state, [] { return ZorvanSDK::getToken(); });
+  accountGoal(state, "getToken");
 }
 BENCHMARK(BM_GetToken);
 
 void BM_GetAccountData(benchmark::State& state) {
   game();
   timeEach(state, [] { return ZorvanSDK::getAccountData(); });
+  accountGoal(state, "getAccountData");
 }
 BENCHMARK(BM_GetAccountData);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZORVAN_BENCH_MAIN()

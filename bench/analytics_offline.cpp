@@ -10,8 +10,8 @@
 // fan-out's thread and of the user-defaults writer (from /proc/self/task/<tid>/schedstat).
 // Memory: 100,000 events in rounds of 64 (a frame's worth; the fan-out catches up after each), the
 // resident size before and after, the user defaults flushed to disk at the end.
-// The library's rows give their ratio to the baseline of the run and whether the goal is met
-// (goal_met 1): at most 20 us per event, and a resident size within 5 MB of the one before.
+// Goals, each printed against the baseline of the run: at most 20 us per event, and a resident
+// size within 5 MB of the one before.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -28,6 +28,7 @@
 #include <zorvan/ZorvanSDK.h>
 
 #include "GameWorld.h"
+#include "Goals.h"
 #include "core/container/Container.h"
 #include "core/handoff/HandOffQueue.h"
 #include "platform/defaults/UserDefaults.h"
@@ -177,11 +178,13 @@ void perEvent(benchmark::State& state, Track&& track, Settle&& settle, const cha
     return;
   }
   state.counters["writer_cpu_us_per_event"] = static_cast<double>(writerCpu) / 1e3 / static_cast<double>(events);
-  if (measured().wallMicrosPerEvent > 0) {
-    state.counters["wall_x_baseline"] = wallMicros / measured().wallMicrosPerEvent;
-    state.counters["cpu_x_baseline"] = cpuMicros / measured().cpuMicrosPerEvent;
-  }
-  state.counters["goal_met"] = wallMicros <= kGoalMicrosPerEvent ? 1 : 0;  // <= 20 us per event
+  if (measured().wallMicrosPerEvent > 0) state.counters["cpu_x_baseline"] = cpuMicros / measured().cpuMicrosPerEvent;
+  bench::goal(state, "per offline event",
+              {bench::figure(wallMicros, "us", "wall p50") + ", " + bench::figure(cpuMicros, "us", "fan-out CPU"),
+               bench::figure(measured().wallMicrosPerEvent, "us", "the in-memory fan-out: wall p50") + ", " +
+                   bench::figure(measured().cpuMicrosPerEvent, "us", "CPU"),
+               bench::ratio(wallMicros, measured().wallMicrosPerEvent), "wall p50 <= 20 us per event",
+               wallMicros <= kGoalMicrosPerEvent});
 }
 
 void BM_BaselineOfflineFanOutPerEvent(benchmark::State& state) {
@@ -225,10 +228,13 @@ void pacedMemory(benchmark::State& state, Track&& track, Settle&& settle, bool l
     if (!library) {
       measured().growthKilobytes = after - before;
     } else {
-      if (measured().growthKilobytes >= 0) {
-        state.counters["growth_minus_baseline_kB"] = static_cast<double>(after - before - measured().growthKilobytes);
-      }
-      state.counters["goal_met"] = after - before <= kGoalGrowthKilobytes ? 1 : 0;  // within 5 MB
+      const double baseline = static_cast<double>(measured().growthKilobytes);
+      // A growth, not a size: the ratio is of the two growths (none when the baseline's is nil).
+      bench::goal(state, "resident growth after 100,000 paced offline events",
+                  {bench::figure(static_cast<double>(after - before), "kB", "+"),
+                   bench::figure(baseline, "kB", "the in-memory fan-out: +"),
+                   bench::ratio(static_cast<double>(after - before), baseline), "within 5 MB",
+                   after - before <= kGoalGrowthKilobytes});
     }
   }
 }
@@ -250,4 +256,4 @@ BENCHMARK(BM_PacedOfflineMemory)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZORVAN_BENCH_MAIN()

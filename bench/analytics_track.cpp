@@ -30,6 +30,7 @@
 #include "telemetry/analytics/ZorvanAnalytics.h"
 
 #include "CallTimes.h"
+#include "Goals.h"
 #include "GameWorld.h"
 
 namespace {
@@ -129,6 +130,8 @@ void BM_QueueCopyBaseline(benchmark::State& state) {
       },
       [&] { queue.clear(); }, 5'000);
   state.SetItemsProcessed(state.iterations());
+  bench::keepBaseline("p99 ns", state.counters["p99_ns"]);
+  bench::keepBaseline("mean ns", state.counters["mean_ns"]);
 }
 BENCHMARK(BM_QueueCopyBaseline)->Iterations(4'000);
 
@@ -138,6 +141,15 @@ void BM_AnalyticsTrackWithEvent(benchmark::State& state) {
   timeEachCall(
       state, [] { ZorvanSDK::analyticsTrackWithEvent("bench_tap", eventValues()); }, [&] { w.settle(); }, 5'000);
   state.SetItemsProcessed(state.iterations());
+  bench::p99Goal(state, "analyticsTrackWithEvent", state.counters["p99_ns"], bench::baselineOf("p99 ns"),
+                 "a copy of the values into a locked queue", 20'000);
+  // Calls accepted per second, from the mean of the calls (the frames, which let the fan-out
+  // catch up, left out).
+  const double perSecond = 1e9 / state.counters["mean_ns"];
+  const double baselinePerSecond = 1e9 / bench::baselineOf("mean ns");
+  bench::goal("analyticsTrackWithEvent, calls accepted per second",
+              {bench::figure(perSecond, "/s"), bench::figure(baselinePerSecond, "/s", "the locked queue copy"),
+               bench::ratio(perSecond, baselinePerSecond), ">= 10,000/s", perSecond >= 10'000});
 }
 BENCHMARK(BM_AnalyticsTrackWithEvent)->Iterations(4'000);
 
@@ -232,4 +244,4 @@ BENCHMARK(BM_DeliveredByRawCurl)->Iterations(3)->UseManualTime()->Unit(benchmark
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZORVAN_BENCH_MAIN()

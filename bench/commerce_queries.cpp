@@ -1,7 +1,9 @@
 // What the commerce commands cost the game's thread: getProduct (a lookup in the loaded product
 // list, with 10 and with 1,000 products loaded) and purchaseProduct (which only hands the purchase
 // to its task), each call timed on its own so that the median and the 99th percentile can be
-// reported; a hash-map lookup of the same identifier among as many products is the baseline.
+// reported; a hash-map lookup of the same identifier among as many products is getProduct's
+// baseline, and the same purchase copied through a plain lock-free hand-off to a worker is
+// purchaseProduct's.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -25,6 +27,8 @@
 
 #include "CallTimes.h"
 #include "GameWorld.h"
+#include "Goals.h"
+#include "PlainHandOff.h"
 
 namespace {
 
@@ -113,6 +117,7 @@ void BM_HashMapLookupBaseline(benchmark::State& state) {
     std::shared_ptr<int> found = it == products.end() ? nullptr : it->second;
     benchmark::DoNotOptimize(found);
   });
+  bench::keepBaseline("map p99 ns, " + std::to_string(count), state.counters["p99_ns"]);
 }
 BENCHMARK(BM_HashMapLookupBaseline)->Arg(10)->Arg(1000);
 
@@ -122,12 +127,32 @@ void BM_GetProduct(benchmark::State& state) {
   if (!loadProducts(count)) state.SkipWithError("the products did not arrive");
   const std::string wanted = productId(count - 1);
   timeEachCall(state, [&] { benchmark::DoNotOptimize(ZorvanSDK::getProduct(wanted)); });
+  bench::p99Goal(state, "getProduct, " + std::to_string(count) + " products", state.counters["p99_ns"],
+                 bench::baselineOf("map p99 ns, " + std::to_string(count)), "a hash-map lookup", 1000);
 }
 BENCHMARK(BM_GetProduct)->Arg(10)->Arg(1000);
 
+constexpr std::size_t kPurchases = 2000;
+
+// What handing a purchase over must cost at least: the game's product, server id and properties
+// copied and pushed to a worker of the library's scheduling class, timed in the same pattern.
+void BM_PurchaseHandOffBaseline(benchmark::State& state) {
+  struct Purchase {
+    std::shared_ptr<ZorvanProduct> product;
+    std::optional<std::string> serverId;
+    std::optional<Value> properties;
+  };
+  auto product = std::make_shared<ZorvanProduct>(nullptr);
+  const std::optional<std::string> serverId = "1";
+  const std::optional<Value> properties = Value{{"placement", "shop"}, {"level", 12}};
+  bench::PlainHandOff<Purchase> handOff;
+  timeEachCall(state, [&] { handOff.push(Purchase{product, serverId, properties}); }, kPurchases);
+  bench::keepBaseline("hand-off p99 ns", state.counters["p99_ns"]);
+}
+BENCHMARK(BM_PurchaseHandOffBaseline)->Iterations(kPurchases);
+
 // The caller's part of a purchase; the purchases themselves run on their task meanwhile (after
 // the first one, most are refused by the purchase-time window) and are waited for outside the clock.
-constexpr std::size_t kPurchases = 2000;
 void BM_PurchaseProduct(benchmark::State& state) {
   auto& s = shop();
   if (!loadProducts(kProducts)) state.SkipWithError("the products did not arrive");
@@ -138,9 +163,11 @@ void BM_PurchaseProduct(benchmark::State& state) {
   timeEachCall(state, [&] { ZorvanSDK::purchaseProduct(product, "1", properties); }, kPurchases);
   const int expected = before + static_cast<int>(state.iterations() + kPurchases);
   platform::RunLoop::main().runUntil([&] { return s.game->purchases >= expected; }, std::chrono::seconds(120));
+  bench::p99Goal(state, "purchaseProduct", state.counters["p99_ns"], bench::baselineOf("hand-off p99 ns"),
+                 "the purchase through a plain lock-free hand-off", 20'000);
 }
 BENCHMARK(BM_PurchaseProduct)->Iterations(kPurchases);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZORVAN_BENCH_MAIN()

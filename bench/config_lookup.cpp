@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "CallTimes.h"
+#include "Goals.h"
 #include "core/config/ZorvanBundle.h"
 #include "core/config/ZorvanJsonConfig.h"
 #include "core/container/Container.h"
@@ -77,6 +78,9 @@ void BM_UnorderedMapLookup(benchmark::State& state) {
     std::int64_t level = it != map.end() && it->second.is_number() ? it->second.get<std::int64_t>() : 0;
     benchmark::DoNotOptimize(level);
   });
+  const std::string name = std::to_string(state.range(0)) + (state.range(1) ? " present" : " missing");
+  bench::keepBaseline("mean " + name, state.counters["mean_ns"]);
+  bench::keepBaseline("p99 " + name, state.counters["p99_ns"]);
 }
 
 // getInteger as a service calls it; argument 1: the key is there (1) or nowhere (0).
@@ -84,6 +88,16 @@ void BM_TypedConfigLookup(benchmark::State& state) {
   Setup setup(state.range(0));
   const std::string key = state.range(1) ? "ZorvanLevelCap" : "ZorvanNotConfigured";
   timeEachCall(state, [&] { benchmark::DoNotOptimize(setup.config->getInteger(key, 0)); });
+  const std::string name = std::to_string(state.range(0)) + (state.range(1) ? " present" : " missing");
+  const double mean = state.counters["mean_ns"], p99 = state.counters["p99_ns"];
+  const double mapMean = bench::baselineOf("mean " + name), mapP99 = bench::baselineOf("p99 " + name);
+  const double vsMap = bench::ratio(mean, mapMean);
+  bench::goal(state,
+              std::string("typed lookup, ") + std::to_string(state.range(0)) + " keys, key " +
+                  (state.range(1) ? "present" : "missing"),
+              {bench::figure(mean, "ns", "mean") + ", " + bench::figure(p99, "ns", "p99"),
+               bench::figure(mapMean, "ns", "std::unordered_map: mean") + ", " + bench::figure(mapP99, "ns", "p99"),
+               vsMap, "mean <= 5x the map; p99 <= 1 us", vsMap <= 5 && p99 <= 1000});
 }
 
 void keyCounts(benchmark::internal::Benchmark* b) {
@@ -98,4 +112,4 @@ BENCHMARK(BM_TypedConfigLookup)->Apply(keyCounts);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZORVAN_BENCH_MAIN()

@@ -1,6 +1,8 @@
 // Each facade query and command as the game calls it from its frame loop, after a start-up
 // against the emulator: the mean, and p50_ns/p99_ns of calls timed one by one, with a turn of
-// the main queue every 64 calls (outside the timing), as a game's frame would run it.
+// the main queue every 64 calls (outside the timing), as a game's frame would run it. The
+// baseline is a call of an empty function timed the same way in the same run: what the timing and
+// the frames around the calls cost, with no work at all. Goal: p99 <= 20 us for every call.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 
 #include "CallTimes.h"
 #include "GameWorld.h"
+#include "Goals.h"
 #include "platform/application/Application.h"
 #include "platform/runtime/RunLoop.h"
 
@@ -77,12 +80,20 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   if (report >= 0) ::dup2(report, STDOUT_FILENO);
 
+  benchmark::RegisterBenchmark("baseline: an empty call", [](benchmark::State& state) {
+    std::function<void()> nothing = [] {};
+    timeEachCall(state, nothing, frame);
+    bench::keepBaseline("p99 ns", state.counters["p99_ns"]);
+  })->Iterations(20000);
   for (const auto& call : facadeCalls()) {
-    benchmark::RegisterBenchmark(call.name, [call](benchmark::State& state) { timeEachCall(state, call.run, frame, call.samples); })
-        ->Iterations(static_cast<benchmark::IterationCount>(call.samples));
+    benchmark::RegisterBenchmark(call.name, [call](benchmark::State& state) {
+      timeEachCall(state, call.run, frame, call.samples);
+      bench::p99Goal(state, call.name, state.counters["p99_ns"], bench::baselineOf("p99 ns"), "an empty call", 20'000);
+    })->Iterations(static_cast<benchmark::IterationCount>(call.samples));
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  bench::printGoals();
   ZorvanSDK::sceneWillTerminate();
   platform::RunLoop::main().runFor(std::chrono::milliseconds(200));
   return 0;

@@ -3,8 +3,9 @@
 // machine slows both alike: one at a time (the argument is the service's answer time in
 // milliseconds: 0 is bare loopback, where the library's thread hand-offs weigh most), and 1 to
 // 1,000 in flight at once (raw: a plain libcurl multi loop, with the library's connection caps and
-// without). Also the caller's cost of execute() alone, one at a time (against the bare wake of a
-// sleeping thread of the same scheduling class) and in a burst (against a plain hand-off).
+// as few transfers started at once as the library starts, and without either). Also the caller's
+// cost of execute() alone, one at a time (against the bare wake of a sleeping thread of the same
+// scheduling class) and in a burst (against a plain lock-free hand-off).
 //
 // As a game sees it: the service addresses name the machine by its host name (see GameWorld.h),
 // and the default log sink writes every line to standard error, redirected into a file.
@@ -19,14 +20,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -34,6 +33,7 @@
 #include "CallTimes.h"
 #include "GameWorld.h"
 #include "Goals.h"
+#include "PlainHandOff.h"
 
 #include <zorvan/ZorvanModelAccount.h>
 #include <zorvan/ZorvanVersion.h>
@@ -46,6 +46,7 @@
 #include "network/connection/ZorvanHttpConnection.h"
 #include "platform/http/CurlHttpClient.h"
 #include "platform/log/LogSink.h"
+#include "platform/network/Reachability.h"
 #include "platform/runtime/BackgroundThread.h"
 #include "platform/runtime/RunLoop.h"
 
@@ -119,9 +120,10 @@ void awaitWake(int eventFd) {
 }
 
 // The raw request behind the two hand-offs a library that never blocks its caller cannot do
-// without: the caller wakes a worker sleeping in poll() (in the background class, as the library's
-// worker is), which performs the request and wakes the caller sleeping in poll(). What those two
-// wakes cost on this machine, apart from any library.
+// without, made as the library makes them and nothing else: the caller wakes a worker sleeping in
+// poll() through an eventfd (in the background class, as the library's worker is), which performs
+// the request and posts its end to the main queue, where the caller waits in a turn of the loop.
+// What those two wakes cost on this machine, apart from any library.
 class HandedOffRawRequest {
  public:
   HandedOffRawRequest() : worker_([this] { work(); }) {}
@@ -130,12 +132,13 @@ class HandedOffRawRequest {
     wake(toWorker_);
     worker_.join();
     ::close(toWorker_);
-    ::close(toCaller_);
   }
   bool run() {
+    bool done = false;
+    done_.store(&done);
     wake(toWorker_);
-    awaitWake(toCaller_);
-    return ok_.load();
+    platform::RunLoop::main().runUntil([&] { return done; }, std::chrono::seconds(10));
+    return done && ok_.load();
   }
 
  private:
@@ -145,13 +148,13 @@ class HandedOffRawRequest {
       awaitWake(toWorker_);
       if (stopping_) return;
       ok_ = raw_.run();
-      wake(toCaller_);
+      platform::dispatchMain([done = done_.load()] { *done = true; });
     }
   }
 
   RawRequest raw_;
   int toWorker_ = ::eventfd(0, EFD_CLOEXEC);
-  int toCaller_ = ::eventfd(0, EFD_CLOEXEC);
+  std::atomic<bool*> done_{nullptr};  // the caller's, set before each wake
   std::atomic<bool> stopping_{false};
   std::atomic<bool> ok_{false};
   std::thread worker_;
@@ -215,59 +218,12 @@ std::string schedulingClassOf(const std::string& threadName) {
   return "none";
 }
 
-// A plain hand-off of an item to a worker thread through a locked queue, the worker woken only
-// when it waits, and the item kept (as a request is kept until its answer) until the hand-off
-// ends: what handing over and holding anything costs the caller, apart from the library.
-class PlainHandOff {
- public:
-  explicit PlainHandOff(std::size_t itemBytes) : itemBytes_(itemBytes), worker_([this] { work(); }) {}
-  ~PlainHandOff() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_one();
-    worker_.join();
-  }
-  void push() {
-    // Written whole, as a request's objects are.
-    auto item = std::make_unique<char[]>(itemBytes_);
-    bool wake = false;
-    {
-      std::lock_guard lock(mutex_);
-      items_.push_back(std::move(item));
-      wake = std::exchange(waiting_, false);
-    }
-    if (wake) wake_.notify_one();
-  }
-
- private:
-  void work() {
-    platform::becomeBackgroundThread("bench.handoff");
-    std::vector<std::unique_ptr<char[]>> kept;
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      for (auto& item : items_) kept.push_back(std::move(item));
-      items_.clear();
-      if (stopping_) return;
-      waiting_ = true;
-      wake_.wait(lock, [&] { return stopping_ || !items_.empty(); });
-    }
-  }
-  const std::size_t itemBytes_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::vector<std::unique_ptr<char[]>> items_;
-  bool waiting_ = false;
-  bool stopping_ = false;
-  std::thread worker_;
-};
-
 // execute() in a burst: 2,000 calls timed one by one while the answers come back behind them
 // (outside the timing, a turn of the main queue every 64 calls), thousands waiting for the
 // service, so the game's heap grows by what each waiting request holds there (counter
-// held_bytes_per_request). Against the plain hand-off of items of that size, kept the same way,
-// each call timed in the same pattern. Goal: p99 <= 10 us.
+// held_bytes_per_request). Against a plain lock-free hand-off of items of that size to a worker of
+// the HTTP worker's scheduling class, kept the same way, each call timed in the same pattern.
+// Goal: p99 <= 10 us.
 void BM_ExecuteInABurst(benchmark::State& state) {
   LibraryRequest library;
   gEmulator->clearFaults();
@@ -289,10 +245,12 @@ void BM_ExecuteInABurst(benchmark::State& state) {
 
   std::vector<double> baseline;
   {
-    PlainHandOff plain(static_cast<std::size_t>(std::clamp(heldPerRequest, 64.0, 4096.0)));
+    const auto itemBytes = static_cast<std::size_t>(std::clamp(heldPerRequest, 64.0, 4096.0));
+    bench::PlainHandOff<std::unique_ptr<char[]>> plain;
     for (int i = 0; i < 4000; ++i) {
       const auto t0 = Clock::now();
-      plain.push();
+      // Written whole, as a request's objects are.
+      plain.push(std::make_unique<char[]>(itemBytes));
       const auto t1 = Clock::now();
       if (i >= 2000) baseline.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
     }
@@ -304,15 +262,49 @@ void BM_ExecuteInABurst(benchmark::State& state) {
   state.counters["plain_p99_ns"] = baselineP99 * 1000;
   bench::goal(state, "execute() in a burst",
               {bench::figure(p99, "us", "p99"),
-               bench::figure(baselineP99, "us", "a plain hand-off of as many bytes held's p99"),
-               p99 / baselineP99, "p99 <= 10 us", p99 <= 10});
+               bench::figure(baselineP99, "us", "a plain lock-free hand-off of as many bytes held: p99"),
+               bench::ratio(p99, baselineP99), "p99 <= 10 us", p99 <= 10});
 }
+
+// While no interface but loopback is up and the services are on loopback hosts: the network is
+// not known to be up, so each request's reachability answer comes from the services' addresses.
+class NoNetworkButLoopback {
+ public:
+  NoNetworkButLoopback() : before_(serviceAddresses()) {
+    setServiceAddresses(ServiceAddresses::fromJson(gEmulator->settingsJson()));
+    platform::setInterfaceProbe([]() -> std::optional<bool> { return false; });
+    platform::startReachabilityProbe();
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (platform::isNetworkKnownReachable() && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  ~NoNetworkButLoopback() {
+    platform::setInterfaceProbe(nullptr);
+    setServiceAddresses(before_);
+  }
+  bool inEffect() const { return !platform::isNetworkKnownReachable() && publisherServicesAreLocal(); }
+
+ private:
+  const ServiceAddresses before_;
+};
 
 // execute() one at a time, as a game makes its requests: each call made once the previous one was
 // answered and the HTTP worker has gone back to sleep, so every call wakes it. In turns with the
 // bare wake of a thread of the worker's scheduling class sleeping in poll() (an eventfd write),
-// after the same pause. Goal: p99 <= 20 us.
+// after the same pause. Argument 0: the machine's network, the services under its host name;
+// 1: no network but loopback, the services on it. Goal: p99 <= 20 us.
 void BM_ExecuteOneAtATime(benchmark::State& state) {
+  std::optional<NoNetworkButLoopback> offline;
+  if (state.range(0) == 1) {
+    offline.emplace();
+    if (!offline->inEffect()) {
+      state.SkipWithError("the network still counts as up");
+      return;
+    }
+  }
+  const std::string network = offline ? "no network, services on loopback" : "the machine's network";
+  state.SetLabel(network);
   LibraryRequest library;
   gEmulator->clearFaults();
   ZorvanApiAuth& auth = library.auth();
@@ -359,15 +351,19 @@ void BM_ExecuteOneAtATime(benchmark::State& state) {
   state.counters["wake_p99_ns"] = percentile(wakes, 0.99);
   const double p99 = percentile(times, 0.99) / 1000;
   const double wakeP99 = percentile(wakes, 0.99) / 1000;
-  bench::goal(state, "execute() one at a time",
-              {bench::figure(p99, "us", "p99"), bench::figure(wakeP99, "us", "the bare wake's p99"), p99 / wakeP99,
-               "p99 <= 20 us", p99 <= 20});
+  bench::goal(state, "execute() one at a time, " + network,
+              {bench::figure(percentile(times, 0.5) / 1000, "us", "p50") + ", " + bench::figure(p99, "us", "p99"),
+               bench::figure(percentile(wakes, 0.5) / 1000, "us", "the bare wake: p50") + ", " +
+                   bench::figure(wakeP99, "us", "p99"),
+               bench::ratio(p99, wakeP99), "p99 <= 20 us", p99 <= 20});
 }
 
-// A libcurl multi handle run the way a plain libcurl program runs it: add every easy handle,
-// then perform, take what ended, and wait in curl_multi_poll (for the sockets or libcurl's own
-// timers) only when nothing ended. A handle that waits inside libcurl for a connection goes out
-// at the next perform once one is free. With caps, the library's; without, a connection each.
+// A libcurl multi handle run the way a plain libcurl program runs it: add the easy handles, then
+// perform, take what ended (adding the next handle in its place), and wait in curl_multi_poll
+// (for the sockets or libcurl's own timers) only when nothing ended. A handle that waits inside
+// libcurl for a connection goes out at the next perform once one is free. Capped: the library's
+// connection caps, and no more transfers started at once than the library starts; uncapped: a
+// connection each, every handle added at once.
 class RawMulti {
  public:
   RawMulti(int n, bool capped) : multi_(curl_multi_init()) {
@@ -377,8 +373,10 @@ class RawMulti {
       curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, library.maxConnectionsPerHost);
       curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, library.maxConnections);
       curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, library.maxIdleConnections);
+      maxStarted_ = library.maxStarted;
     } else {
       curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, static_cast<long>(n));
+      maxStarted_ = raws_.size();
     }
   }
   ~RawMulti() {
@@ -386,7 +384,8 @@ class RawMulti {
     curl_multi_cleanup(multi_);
   }
   void run() {
-    for (auto& raw : raws_) curl_multi_add_handle(multi_, raw->handle());
+    std::size_t added = 0;
+    for (; added < std::min(maxStarted_, raws_.size()); ++added) curl_multi_add_handle(multi_, raws_[added]->handle());
     for (std::size_t left = raws_.size(); left > 0;) {
       int running = 0;
       curl_multi_perform(multi_, &running);
@@ -395,6 +394,7 @@ class RawMulti {
       while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
         if (message->msg != CURLMSG_DONE) continue;
         curl_multi_remove_handle(multi_, message->easy_handle);
+        if (added < raws_.size()) curl_multi_add_handle(multi_, raws_[added++]->handle());
         --left;
         ended = true;
       }
@@ -405,6 +405,7 @@ class RawMulti {
  private:
   CURLM* multi_;
   std::vector<std::unique_ptr<RawRequest>> raws_;
+  std::size_t maxStarted_ = 0;
 };
 
 // N requests in flight at once: through the library, through a raw multi loop with the library's
@@ -448,7 +449,7 @@ void BM_InFlight(benchmark::State& state) {
               {bench::figure(libraryUs / 1000, "ms"),
                bench::figure(cappedUs / 1000, "ms", "raw multi loop, capped") + "; " +
                    bench::figure(uncappedUs / 1000, "ms", "uncapped"),
-               libraryUs / cappedUs, "<= 1.10x the capped raw loop", libraryUs <= 1.10 * cappedUs});
+               bench::ratio(libraryUs, cappedUs), "<= 1.10x the capped raw loop", libraryUs <= 1.10 * cappedUs});
 }
 
 // The kinds in turns, so a busy machine slows them alike; the counters give each one's mean round
@@ -488,12 +489,12 @@ void BM_Interleaved(benchmark::State& state) {
               {bench::figure(libraryUs, "us"),
                bench::figure(handedOffUs, "us", "raw behind the same two hand-offs") + "; " +
                    bench::figure(rawUs, "us", "raw"),
-               libraryUs / handedOffUs, "<= 1.10x the handed-off raw", libraryUs <= 1.10 * handedOffUs});
+               bench::ratio(libraryUs, handedOffUs), "<= 1.10x the handed-off raw", libraryUs <= 1.10 * handedOffUs});
 }
 
 BENCHMARK(BM_Interleaved)->Arg(0)->Arg(5)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_ExecuteInABurst)->Iterations(2000);
-BENCHMARK(BM_ExecuteOneAtATime)->Iterations(2000);
+BENCHMARK(BM_ExecuteOneAtATime)->ArgName("offline")->Arg(0)->Arg(1)->Iterations(2000);
 BENCHMARK(BM_InFlight)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

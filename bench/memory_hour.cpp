@@ -1,7 +1,8 @@
 // Resident memory over one hour of play, simulated on the manual clock: 60 frames a second, each
 // a turn of the main queue with one analytics event, against the emulator; the online timer fires
 // every minute as it would. The process's resident size is read every simulated minute: it should
-// level off once the bounded buffers are full.
+// level off once the bounded buffers are full. Goal: no growth beyond them, taken as the heap in
+// use and the resident size at 60 minutes each within 1% of their figures at 10 minutes.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -13,6 +14,7 @@
 #include <zorvan/ZorvanSDK.h>
 
 #include "GameWorld.h"
+#include "Goals.h"
 #include "core/container/Container.h"
 #include "platform/application/Application.h"
 #include "platform/runtime/Clock.h"
@@ -97,6 +99,16 @@ void BM_OneHourOfOneEventPerFrame(benchmark::State& state) {
   state.counters["rss_60min_kB"] = static_cast<double>(end);
   state.counters["growth_10_to_60min_kB"] = static_cast<double>(end - afterTenMinutes);
   state.counters["peak_kB"] = static_cast<double>(peak);
+  const double heapEnd = static_cast<double>(mallinfo2().uordblks / 1024);
+  const double heapTen = static_cast<double>(heapAfterTenMinutes);
+  bench::goal(state, "heap in use after 60 simulated minutes",
+              {bench::figure(heapEnd, "kB"), bench::figure(heapTen, "kB", "after 10 minutes"),
+               bench::ratio(heapEnd, heapTen), "within 1% of the figure at 10 minutes", heapEnd <= heapTen * 1.01});
+  bench::goal("resident size after 60 simulated minutes",
+              {bench::figure(static_cast<double>(end), "kB"),
+               bench::figure(static_cast<double>(afterTenMinutes), "kB", "after 10 minutes"),
+               bench::ratio(static_cast<double>(end), static_cast<double>(afterTenMinutes)),
+               "within 1% of the figure at 10 minutes", static_cast<double>(end) <= static_cast<double>(afterTenMinutes) * 1.01});
   ZorvanSDK::sceneWillTerminate();
 }
 BENCHMARK(BM_OneHourOfOneEventPerFrame)->Iterations(1)->Unit(benchmark::kSecond);
@@ -108,5 +120,6 @@ int main(int argc, char** argv) {
   zorvan::bench::logIntoFile("zorvan-bench-memory.log");
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  zorvan::bench::printGoals();
   return 0;
 }

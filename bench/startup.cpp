@@ -19,6 +19,7 @@
 
 #include "CallTimes.h"
 #include "GameWorld.h"
+#include "Goals.h"
 #include "core/container/Container.h"
 #include "platform/application/Application.h"
 #include "platform/capture/StandardStreamCapture.h"
@@ -43,6 +44,12 @@ void reportMedian(benchmark::State& state, std::vector<double>& times) {
   if (times.empty()) return;
   std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
   state.counters["p50_ms"] = times[times.size() / 2];
+}
+
+double mean(const std::vector<double>& times) {
+  double total = 0;
+  for (double t : times) total += t;
+  return times.empty() ? 0 : total / static_cast<double>(times.size());
 }
 
 bench::GameWorld& world() {
@@ -112,6 +119,7 @@ void BM_RawCurlRequests(benchmark::State& state) {
     });
   }
   curl_easy_cleanup(curl);
+  bench::keepBaseline("raw mean ms", mean(times));
   reportMedian(state, times);
 }
 BENCHMARK(BM_RawCurlRequests)->Unit(benchmark::kMillisecond);
@@ -130,6 +138,11 @@ void BM_InitializeToResult(benchmark::State& state) {
     finish();
     state.ResumeTiming();
   }
+  // Goal: no more than the two raw requests' time plus 5 ms (a difference, so the ratio is only shown).
+  const double figure = mean(times), raw = bench::baselineOf("raw mean ms");
+  bench::goal(state, std::string("initialize to its result, mean, ") + (state.range(0) == 1 ? "first" : "later") + " launch",
+              {bench::figure(figure, "ms"), bench::figure(raw, "ms", "the two requests with plain libcurl"),
+               bench::ratio(figure, raw), "<= raw + 5 ms", figure <= raw + 5});
   reportMedian(state, times);
 }
 BENCHMARK(BM_InitializeToResult)->ArgName("first_launch")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -166,5 +179,6 @@ int main(int argc, char** argv) {
   zorvan::bench::logIntoFile("zorvan-bench-startup.log");
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  zorvan::bench::printGoals();
   return 0;
 }

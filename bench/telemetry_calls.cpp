@@ -21,6 +21,7 @@
 
 #include "CallTimes.h"
 #include "GameWorld.h"
+#include "Goals.h"
 
 namespace {
 
@@ -68,6 +69,13 @@ void BM_PlainFormattedLine(benchmark::State& state) {
     line = "Game: level " + std::to_string(++n) + " loaded";
     benchmark::DoNotOptimize(line);
   });
+  bench::keepBaseline("p99 ns", state.counters["p99_ns"]);
+}
+
+// Goal: p99 <= 20 us, against the formatted line's p99 of this run.
+void telemetryGoal(benchmark::State& state, const char* name) {
+  bench::p99Goal(state, name, state.counters["p99_ns"], bench::baselineOf("p99 ns"),
+                 "a formatted line into a std::string", 20'000);
 }
 BENCHMARK(BM_PlainFormattedLine)->Iterations(20'000);
 
@@ -75,6 +83,7 @@ void BM_CrashLog(benchmark::State& state) {
   world();
   int n = 0;
   timeEachCall(state, [&] { ZorvanSDK::crashLog("Game", "level " + std::to_string(++n) + " loaded"); });
+  telemetryGoal(state, "crashLog");
 }
 BENCHMARK(BM_CrashLog)->Iterations(20'000);
 
@@ -84,6 +93,7 @@ void BM_CrashLogv(benchmark::State& state) {
   timeEachCall(state, [&] {
     ZorvanSDK::crashLogv("level %d of %@ took %.1f s", {Value(++n), Value("forest"), Value(1.5)});
   });
+  telemetryGoal(state, "crashLogv");
 }
 BENCHMARK(BM_CrashLogv)->Iterations(20'000);
 
@@ -94,9 +104,10 @@ void BM_TrackSentryWithEvent(benchmark::State& state) {
   timeEachCall(
       state, [&] { ZorvanSDK::trackSentryWithEvent("level_up", Value{{"level", ++n}, {"world", "forest"}}); },
       [&] { w.sentry->waitForDelivery(std::chrono::seconds(30)); }, 5'000);
+  telemetryGoal(state, "trackSentryWithEvent");
 }
 BENCHMARK(BM_TrackSentryWithEvent)->Iterations(2'000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZORVAN_BENCH_MAIN()

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A sign-in waits at "game://auth" for the state "fuzz-state"; whatever arrives there either is
   // its answer, with that state, or leaves it waiting.
   static auto browser = std::make_shared<BrowserAuthorization>("fuzz", BrowserAuthorization::Options{
-                                                                           RedirectPart::queryAndFragment, true});
+                                                                           RedirectPart::queryAndFragment,
+                                                                           BrowserAuthorization::Options::ErrorState::mayBeMissing});
   static bool answered = true;
   if (answered) {
     answered = false;

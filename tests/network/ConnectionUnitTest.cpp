@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "core/logging/ZorvanLogger.h"
+#include "core/settings/ServiceAddresses.h"
 #include "network/connection/ZorvanConnectionManager.h"
 #include "network/connection/ZorvanHttpConnection.h"
 #include "platform/http/RecordingHttpClient.h"
@@ -109,6 +110,48 @@ TEST_F(ConnectionUnitTest, HostileAnswerBodiesGiveNoDictionaryAndAreNotQuotedInT
     EXPECT_TRUE(log_->contains("JSON"));
     EXPECT_FALSE(log_->contains(secret));
   }
+}
+
+// Without a network, a request goes out only when every publisher service is on a loopback host
+// (the other services' addresses do not count); that answer follows each change of the addresses.
+TEST_F(ConnectionUnitTest, WithoutNetworkOnlyRequestsToLocalPublisherServicesGoOut) {
+  platform::setReachabilityOverride(std::nullopt);
+  platform::setInterfaceProbe([]() -> std::optional<bool> { return false; });
+  platform::startReachabilityProbe();
+  constexpr std::string ServiceAddresses::*publisher[] = {
+      &ServiceAddresses::accountDev,  &ServiceAddresses::accountProd, &ServiceAddresses::portalDev,
+      &ServiceAddresses::portalProd,  &ServiceAddresses::geoip,       &ServiceAddresses::billingDev,
+      &ServiceAddresses::billingProd, &ServiceAddresses::monitoring,  &ServiceAddresses::parameters,
+      &ServiceAddresses::skins};
+  ServiceAddresses local = ServiceAddresses::defaults();
+  for (auto field : publisher) local.*field = "http://127.0.0.1:1/";
+  auto connection = makeConnection();
+  std::size_t sent = 0;
+  auto expectSent = [&](bool goesOut) {
+    std::optional<Error> refusal;
+    connection->execute("http://127.0.0.1:1/a", std::nullopt, std::nullopt, "GET",
+                        [&](const std::optional<Value>&, const std::optional<Error>& error) { refusal = error; });
+    if (goesOut) ++sent;
+    EXPECT_EQ(client_->requests().size(), sent);
+    ASSERT_EQ(refusal.has_value(), !goesOut);
+    if (refusal) {
+      EXPECT_EQ(refusal->code(), 9);
+    }
+  };
+
+  setServiceAddresses(local);
+  expectSent(true);
+  for (auto field : publisher) {
+    ServiceAddresses oneRemote = local;
+    oneRemote.*field = "https://service.tarvo.games/";
+    setServiceAddresses(oneRemote);
+    expectSent(false);
+    setServiceAddresses(local);
+    expectSent(true);
+  }
+  setServiceAddresses(std::nullopt);  // the defaults again: remote hosts
+  expectSent(false);
+  platform::setInterfaceProbe(nullptr);
 }
 
 }  // namespace

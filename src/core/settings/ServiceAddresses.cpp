@@ -1,5 +1,6 @@
 #include "core/settings/ServiceAddresses.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <strings.h>
@@ -94,6 +95,30 @@ std::optional<ServiceAddresses>& current() {
   return *a;
 }
 
+// Whether the publisher's services are all on loopback hosts, worked out whenever the addresses
+// change so that a request's reachability check copies none of them. -1: not loaded yet.
+std::atomic<int>& publisherServicesLocal() {
+  static auto* local = new std::atomic<int>(-1);
+  return *local;
+}
+
+bool allOnLoopback(const ServiceAddresses& a) {
+  for (const std::string* address : {&a.accountDev, &a.accountProd, &a.portalDev, &a.portalProd, &a.geoip,
+                                     &a.billingDev, &a.billingProd, &a.monitoring, &a.parameters, &a.skins}) {
+    if (!platform::isLoopbackAddress(*address)) return false;
+  }
+  return true;
+}
+
+// Under the addresses' lock: the addresses in effect, loaded on first use.
+const ServiceAddresses& currentLocked() {
+  if (!current()) {
+    current() = loadFromEnvironment();
+    publisherServicesLocal().store(allOnLoopback(*current()) ? 1 : 0, std::memory_order_release);
+  }
+  return *current();
+}
+
 }  // namespace
 
 ServiceAddresses ServiceAddresses::defaults() {
@@ -156,19 +181,26 @@ ServiceAddresses ServiceAddresses::fromJson(const Value& overrides) {
 
 ServiceAddresses serviceAddresses() {
   std::lock_guard lock(addressesMutex());
-  if (!current()) current() = loadFromEnvironment();
-  return *current();
+  return currentLocked();
 }
 
 std::string serviceAddress(std::string ServiceAddresses::*field) {
   std::lock_guard lock(addressesMutex());
-  if (!current()) current() = loadFromEnvironment();
-  return (*current()).*field;
+  return currentLocked().*field;
+}
+
+bool publisherServicesAreLocal() {
+  const int known = publisherServicesLocal().load(std::memory_order_acquire);
+  if (known >= 0) return known == 1;
+  std::lock_guard lock(addressesMutex());
+  (void)currentLocked();
+  return publisherServicesLocal().load(std::memory_order_relaxed) == 1;
 }
 
 void setServiceAddresses(std::optional<ServiceAddresses> addresses) {
   std::lock_guard lock(addressesMutex());
   current() = std::move(addresses);
+  publisherServicesLocal().store(current() ? (allOnLoopback(*current()) ? 1 : 0) : -1, std::memory_order_release);
 }
 
 }  // namespace zorvan

@@ -72,6 +72,10 @@ struct ServiceAddresses {
 ServiceAddresses serviceAddresses();
 // One address in effect, without copying the others (for example `&ServiceAddresses::store`).
 std::string serviceAddress(std::string ServiceAddresses::*field);
+// Whether every publisher service (account, portal, geo-IP, billing, monitoring, parameters, skins)
+// is on a loopback host, so that no network is needed to reach them. Kept with the addresses: no
+// copy, no lock once they are loaded.
+bool publisherServicesAreLocal();
 // Replaces them for the rest of the process (tests, the demo); none reloads from the environment.
 void setServiceAddresses(std::optional<ServiceAddresses> addresses);
 

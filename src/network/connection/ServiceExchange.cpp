@@ -1,6 +1,7 @@
 #include "network/connection/ServiceExchange.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <zorvan/ZorvanVersion.h>
@@ -29,9 +30,14 @@ ServiceExchange::ServiceExchange(std::shared_ptr<ConnectionState> state, std::sh
                                  ZorvanHttpConnectionProtocol::Result result)
     : state_(std::move(state)), call_(std::move(call)), prepare_(std::move(prepare)), result_(std::move(result)) {}
 
+ServiceExchange::ServiceExchange(std::shared_ptr<ConnectionState> state, ZorvanHttpCall call,
+                                 ZorvanHttpConnectionProtocol::Result result)
+    : state_(std::move(state)), call_(std::move(call)), result_(std::move(result)) {}
+
 std::variant<platform::HttpRequest, platform::HttpFailure> ServiceExchange::request() {
-  const auto shared = std::move(call_);
-  const ZorvanHttpCall& call = *shared;
+  const auto taken = std::exchange(call_, nullptr);
+  const auto* kept = std::get_if<ZorvanHttpCall>(&taken);
+  const ZorvanHttpCall& call = kept ? *kept : *std::get<std::shared_ptr<const ZorvanHttpCall>>(taken);
   secrets_ = std::make_unique<platform::SecretValues::Scope>(requestSecrets(call.address, call.token, call.parameters));
   state_->logger().verbose(requestLogLine(call.address, call.parameters));
   platform::HttpRequest request = state_->baseRequest(call.token);

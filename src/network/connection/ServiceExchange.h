@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include <zorvan/ZorvanHttpConnectionProtocol.h>
 
@@ -16,8 +17,11 @@ namespace zorvan {
 // main queue only hands the outcome to the caller.
 class ServiceExchange final : public platform::HttpExchange {
  public:
+  // The call shared with its request, or kept in the exchange itself (one allocation for both).
   ServiceExchange(std::shared_ptr<ConnectionState> state, std::shared_ptr<const ZorvanHttpCall> call,
                   ZorvanHttpConnectionProtocol::Prepare prepare, ZorvanHttpConnectionProtocol::Result result);
+  ServiceExchange(std::shared_ptr<ConnectionState> state, ZorvanHttpCall call,
+                  ZorvanHttpConnectionProtocol::Result result);
 
   std::variant<platform::HttpRequest, platform::HttpFailure> request() override;
   bool answered(platform::HttpResult result) override;
@@ -29,7 +33,7 @@ class ServiceExchange final : public platform::HttpExchange {
   const std::shared_ptr<ConnectionState> state_;
   // Released once the request is built: a caller that made many requests gets their memory back
   // while they wait for their answers.
-  std::shared_ptr<const ZorvanHttpCall> call_;
+  std::variant<std::shared_ptr<const ZorvanHttpCall>, ZorvanHttpCall> call_;
   ZorvanHttpConnectionProtocol::Prepare prepare_;
   ZorvanHttpConnectionProtocol::Result result_;
   std::optional<Value> dictionary_;

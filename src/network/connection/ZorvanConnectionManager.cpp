@@ -7,10 +7,10 @@ namespace zorvan {
 
 bool ZorvanConnectionManager::internetConnected() {
   if (platform::isNetworkKnownReachable()) return true;
-  // The hosts the connection sends to: when all of them are local, no network is needed.
-  const ServiceAddresses a = serviceAddresses();
-  return platform::isNetworkReachable({a.accountDev, a.accountProd, a.portalDev, a.portalProd, a.geoip, a.billingDev,
-                                       a.billingProd, a.monitoring, a.parameters, a.skins});
+  // The hosts the connection sends to: when all of them are local, no network is needed. That
+  // answer is kept with the addresses, and the network's with the watch: a call copies nothing.
+  return platform::isNetworkReachable(publisherServicesAreLocal() ? platform::ServiceHosts::loopback
+                                                                  : platform::ServiceHosts::remote);
 }
 
 }  // namespace zorvan

@@ -4,7 +4,8 @@
 
 namespace zorvan {
 
-// Answers from a fresh reachability probe at every call; nothing is cached.
+// Answers from the network's state as the reachability watch keeps it, and from whether the
+// publisher's services are all local, as kept with their addresses: nothing is probed or copied per call.
 class ZorvanConnectionManager final : public ZorvanConnectionManagerProtocol {
  public:
   bool internetConnected() override;

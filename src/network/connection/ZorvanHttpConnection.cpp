@@ -24,8 +24,13 @@ bool ZorvanHttpConnection::refuseWithoutNetwork(const std::function<void(const E
 
 void ZorvanHttpConnection::execute(const std::string& address, const std::optional<std::string>& token,
                                    const std::optional<Value>& parameters, const std::string& method, Result result) {
-  executeCall(std::make_shared<const ZorvanHttpCall>(ZorvanHttpCall{address, token, parameters, method}), nullptr,
-              std::move(result));
+  if (refuseWithoutNetwork([&](const Error& e) {
+        if (result) result(std::nullopt, e);
+      })) {
+    return;
+  }
+  client_->exchange(
+      std::make_unique<ServiceExchange>(state_, ZorvanHttpCall{address, token, parameters, method}, std::move(result)));
 }
 
 void ZorvanHttpConnection::executeCall(std::shared_ptr<const ZorvanHttpCall> call, Prepare prepare, Result result) {

@@ -158,15 +158,6 @@ struct CurlHttpClient::Transfer {
   }
 };
 
-// A request on its way to the worker: a link of the hand-over stack.
-struct CurlHttpClient::Queued {
-  RequestId id = 0;
-  std::unique_ptr<HttpExchange> exchange;
-  // Handed over through exchange(): a large answer may be read off the worker.
-  bool mayReadElsewhere = false;
-  Queued* next = nullptr;
-};
-
 struct CurlHttpClient::State {
   explicit State(Options o) : options(o), wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
   ~State() {
@@ -177,23 +168,27 @@ struct CurlHttpClient::State {
   }
 
   // Any thread. A request is pushed onto the stack without a lock, so a worker that lost its core
-  // while it held a lock can never make the game's thread wait for it.
-  void push(Queued* queued) {
-    Queued* head = inbox.load(std::memory_order_relaxed);
+  // while it held a lock can never make the game's thread wait for it. The exchange is its own
+  // link: the caller allocates nothing for the hand-over.
+  void push(std::unique_ptr<HttpExchange> exchange) {
+    HttpExchange* pushed = exchange.release();
+    HttpExchange* head = inbox.load(std::memory_order_relaxed);
     do {
-      queued->next = head;
-    } while (!inbox.compare_exchange_weak(head, queued, std::memory_order_seq_cst, std::memory_order_relaxed));
+      pushed->handOver.next = head;
+    } while (!inbox.compare_exchange_weak(head, pushed, std::memory_order_seq_cst, std::memory_order_relaxed));
   }
   // The worker: what was pushed, oldest first.
-  std::vector<Queued*> takeInbox() {
-    std::vector<Queued*> taken;
-    for (Queued* q = inbox.exchange(nullptr, std::memory_order_acquire); q; q = q->next) taken.push_back(q);
+  std::vector<std::unique_ptr<HttpExchange>> takeInbox() {
+    std::vector<std::unique_ptr<HttpExchange>> taken;
+    for (HttpExchange* e = inbox.exchange(nullptr, std::memory_order_acquire); e;) {
+      HttpExchange* next = std::exchange(e->handOver.next, nullptr);
+      taken.emplace_back(e);
+      e = next;
+    }
     std::reverse(taken.begin(), taken.end());
     return taken;
   }
-  void dropInbox() {
-    for (Queued* q : takeInbox()) delete q;
-  }
+  void dropInbox() { (void)takeInbox(); }
 
   // Wakes the worker when it sleeps, once however many requests arrive meanwhile. An eventfd costs
   // both threads less than libcurl's own wake (a socket pair), which is the fallback.
@@ -214,7 +209,7 @@ struct CurlHttpClient::State {
   CURLM* multi = nullptr;  // set before any request, released by shutdown() under the mutex
   const int wakeFd;        // -1: libcurl's wake instead
 
-  std::atomic<Queued*> inbox{nullptr};
+  std::atomic<HttpExchange*> inbox{nullptr};
   // The worker is about to sleep, or sleeps, in curl_multi_poll: a new request must wake it.
   std::atomic<bool> sleeping{false};
   std::atomic<bool> stopping{false};
@@ -287,8 +282,11 @@ void CurlHttpClient::answer(State& state, std::unique_ptr<HttpExchange> exchange
 
 HttpClient::RequestId CurlHttpClient::enqueue(std::unique_ptr<HttpExchange> exchange, bool mayReadElsewhere) {
   const RequestId id = nextId_.fetch_add(1, std::memory_order_relaxed);
+  if (!exchange) return id;
   if (!state_->stopping.load(std::memory_order_acquire)) {
-    state_->push(new Queued{id, std::move(exchange), mayReadElsewhere});
+    exchange->handOver.id = id;
+    exchange->handOver.mayReadElsewhere = mayReadElsewhere;
+    state_->push(std::move(exchange));
     if (state_->started.load(std::memory_order_acquire)) {
       state_->wakeIfAsleep();
       return id;
@@ -349,12 +347,12 @@ void CurlHttpClient::shutdownUntil(ExitDeadline deadline) {
   state_->multi = nullptr;
 }
 
-void CurlHttpClient::start(State& state, Queued&& queued) {
+void CurlHttpClient::start(State& state, std::unique_ptr<HttpExchange> exchange) {
   auto transfer = std::make_unique<Transfer>();
   Transfer& t = *transfer;
-  t.id = queued.id;
-  t.exchange = std::move(queued.exchange);
-  t.mayReadElsewhere = queued.mayReadElsewhere;
+  t.id = exchange->handOver.id;
+  t.mayReadElsewhere = exchange->handOver.mayReadElsewhere;
+  t.exchange = std::move(exchange);
   t.maxBytes = state.options.maxResponseBytes;
   auto fail = [&](HttpFailure failure) {
     auto exchange = std::move(t.exchange);
@@ -523,15 +521,14 @@ void CurlHttpClient::work(const std::shared_ptr<State>& state) {
     multi = state->multi;  // the same until this thread has ended
   }
   // Taken from the hand-over but not started yet, oldest first.
-  std::deque<Queued*> waiting;
+  std::deque<std::unique_ptr<HttpExchange>> waiting;
   for (;;) {
     if (state->stopping.load(std::memory_order_acquire)) break;
-    for (Queued* queued : state->takeInbox()) waiting.push_back(queued);
+    for (auto& taken : state->takeInbox()) waiting.push_back(std::move(taken));
     while (!waiting.empty() && state->active.size() < state->options.maxStarted) {
-      Queued* queued = waiting.front();
+      auto exchange = std::move(waiting.front());
       waiting.pop_front();
-      start(*state, std::move(*queued));
-      delete queued;
+      start(*state, std::move(exchange));
     }
     std::vector<RequestId> cancelled;
     if (state->cancelsWaiting.exchange(false, std::memory_order_acq_rel)) {
@@ -541,12 +538,12 @@ void CurlHttpClient::work(const std::shared_ptr<State>& state) {
     for (RequestId id : cancelled) {
       auto it = state->active.find(id);
       if (it == state->active.end()) {
-        auto unstarted = std::find_if(waiting.begin(), waiting.end(), [id](Queued* q) { return q->id == id; });
+        auto unstarted = std::find_if(waiting.begin(), waiting.end(), [id](const auto& e) { return e->handOver.id == id; });
         if (unstarted == waiting.end()) continue;
-        std::unique_ptr<Queued> queued(*unstarted);
+        auto exchange = std::move(*unstarted);
         waiting.erase(unstarted);
-        answer(*state, std::move(queued->exchange), queued->mayReadElsewhere,
-               HttpFailure{HttpFailure::Kind::cancelled, "cancelled", 0});
+        const bool mayReadElsewhere = exchange->handOver.mayReadElsewhere;
+        answer(*state, std::move(exchange), mayReadElsewhere, HttpFailure{HttpFailure::Kind::cancelled, "cancelled", 0});
         continue;
       }
       auto transfer = std::move(it->second);
@@ -601,7 +598,6 @@ void CurlHttpClient::work(const std::shared_ptr<State>& state) {
   // Shutting down: transfers in flight, and those not started, are dropped without an answer.
   for (auto& [id, transfer] : state->active) curl_multi_remove_handle(multi, transfer->easy);
   state->active.clear();
-  for (Queued* queued : waiting) delete queued;
 }
 
 }  // namespace zorvan::platform

@@ -59,13 +59,11 @@ class CurlHttpClient final : public HttpClient {
 
  private:
   struct Transfer;
-  // A request as the caller hands it over; the worker makes its transfer.
-  struct Queued;
   // What the worker works on; it outlives the client while the worker still runs.
   struct State;
 
   static void work(const std::shared_ptr<State>& state);
-  static void start(State& state, Queued&& queued);
+  static void start(State& state, std::unique_ptr<HttpExchange> exchange);
   static void finish(State& state, std::unique_ptr<Transfer> transfer, int curlCode);
   // Hands the answer to its exchange, on the worker or, when large, on a background thread.
   static void answer(State& state, std::unique_ptr<HttpExchange> exchange, bool mayReadElsewhere, HttpResult result);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <variant>
 
 #include "platform/http/HttpRequest.h"
@@ -21,6 +22,15 @@ class HttpExchange {
   virtual bool answered(HttpResult result) = 0;
   // On the main queue, once, when answered() asked for it.
   virtual void deliver() {}
+
+  // A client's own, while it hands the exchange to its thread: kept in the exchange so that
+  // handing one over allocates nothing besides it.
+  struct HandOver {
+    HttpExchange* next = nullptr;
+    std::uint64_t id = 0;
+    bool mayReadElsewhere = false;
+  };
+  HandOver handOver;
 };
 
 }  // namespace zorvan::platform

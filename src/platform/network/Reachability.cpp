@@ -221,11 +221,16 @@ bool isNetworkKnownReachable() {
 }
 
 bool isNetworkReachable(const std::vector<std::string>& serviceAddresses) {
+  if (isNetworkKnownReachable()) return true;  // no need to look at the addresses
+  return isNetworkReachable(allLoopback(serviceAddresses) ? ServiceHosts::loopback : ServiceHosts::remote);
+}
+
+bool isNetworkReachable(ServiceHosts hosts) {
   const int forced = overrideState().load(std::memory_order_acquire);
   if (forced >= 0) return forced == 1;
   if (interfaceState().load(std::memory_order_acquire) == 1) return true;
   // Local services need no interface; that answer does not depend on the network's state.
-  if (allLoopback(serviceAddresses)) return true;
+  if (hosts == ServiceHosts::loopback) return true;
   auto& w = watch();
   // Down, and the watch would have heard of any change since.
   if (interfaceState().load(std::memory_order_acquire) == 0 && w.hearsChanges.load(std::memory_order_acquire)) {

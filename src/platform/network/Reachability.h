@@ -17,6 +17,10 @@ namespace zorvan::platform {
 // which the network counts as reachable); where no change can be heard, a kept "unreachable" is
 // probed afresh in the same way.
 bool isNetworkReachable(const std::vector<std::string>& serviceAddresses);
+// The same, for a caller that keeps whether its services' addresses all name loopback hosts, so
+// that a call copies or parses none of them.
+enum class ServiceHosts { loopback, remote };
+bool isNetworkReachable(ServiceHosts hosts);
 // True when reachability is known without the service addresses (an interface is up, or the
 // override says so); no system call. Callers that must build the address list ask this first.
 bool isNetworkKnownReachable();
