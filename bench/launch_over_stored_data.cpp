@@ -25,6 +25,7 @@
 #include <zorvan/ZorvanSDK.h>
 
 #include "GameWorld.h"
+#include "Goals.h"
 #include "core/container/Container.h"
 #include "platform/application/Application.h"
 #include "platform/capture/StandardStreamCapture.h"
@@ -161,14 +162,13 @@ int main(int argc, char** argv) {
   fs::remove_all(root);
 
   const double baseline = hooks[0];
-  std::printf("\nGoals, each against its baseline in this run:\n");
   for (const long keys : {1000L, 100'000L}) {
-    const double ratio = baseline > 0 ? hooks[keys] / baseline : 0;
-    const bool met = ratio <= kGoalRatio && hooks[keys] <= kGoalMs;
-    std::printf("  launch hook over a stored parameter set of %ld keys: median hook %.3g ms; baseline the empty "
-                "store's median hook %.3g ms; ratio %.2f; goal <= %.1fx and <= %.0f ms: %s\n",
-                keys, hooks[keys], baseline, ratio, kGoalRatio, kGoalMs, met ? "met" : "MISSED");
+    const double r = bench::ratio(hooks[keys], baseline);
+    bench::goal("launch hook over " + std::to_string(keys) + " stored keys",
+                {bench::figure(hooks[keys], "ms", "median hook"), bench::figure(baseline, "ms", "the empty store's median hook"),
+                 r, "<= 1.2x and <= 2 ms", r <= kGoalRatio && hooks[keys] <= kGoalMs});
   }
+  bench::printGoals();
   std::fflush(stdout);
   return 0;
 }

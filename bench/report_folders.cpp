@@ -5,8 +5,6 @@
 // Same-run baseline: one plain listing of the same folder (readdir and lstat of every entry), the
 // least a launch that picks the newest reports must do. Goal: the first report within 5 s, and
 // within 20 times the listing, however many files there are.
-//
-// The goal lines are printed by this program itself, in the form of the other programs' lines.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -23,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "Goals.h"
 #include "platform/crash/CrashReportUploader.h"
 #include "platform/http/HttpClient.h"
 #include "platform/log/LogSink.h"
@@ -110,35 +109,13 @@ double listingSeconds(const std::string& directory) {
   return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
-struct Goal {
-  double seconds;
-  double baseline;
-};
-std::map<std::string, Goal>& goals() {
-  static std::map<std::string, Goal> all;
-  return all;
-}
-
 void record(benchmark::State& state, const std::string& name, double seconds, double baseline) {
-  const double ratio = baseline > 0 ? seconds / baseline : 0;
   state.counters["first_send_ms"] = seconds * 1000;
   state.counters["listing_ms"] = baseline * 1000;
-  state.counters["vs_baseline"] = ratio;
-  state.counters["goal_met"] = seconds <= kGoalSeconds && ratio <= kGoalRatio ? 1 : 0;
-  goals()[name] = {seconds, baseline};
-}
-
-void printGoals() {
-  if (goals().empty()) return;
-  std::printf("\nGoals, each against its baseline in this run:\n");
-  for (const auto& [name, g] : goals()) {
-    const double ratio = g.baseline > 0 ? g.seconds / g.baseline : 0;
-    const bool met = g.seconds <= kGoalSeconds && ratio <= kGoalRatio;
-    std::printf("  %s: first send %.3g ms; baseline one listing of the folder %.3g ms; ratio %.2f; goal first send <= %.0f s "
-                "and <= %.0fx the listing: %s\n",
-                name.c_str(), g.seconds * 1000, g.baseline * 1000, ratio, kGoalSeconds, kGoalRatio, met ? "met" : "MISSED");
-  }
-  std::fflush(stdout);
+  const double r = bench::ratio(seconds, baseline);
+  bench::goal(state, name,
+              {bench::figure(seconds * 1000, "ms", "first send"), bench::figure(baseline * 1000, "ms", "one listing"), r,
+               "first send <= 5 s and <= 20x the listing", seconds >= 0 && seconds <= kGoalSeconds && r <= kGoalRatio});
 }
 
 double waitForFirstSend(Clock::time_point begin) {
@@ -209,7 +186,7 @@ int main(int argc, char** argv) {
   platform::setHttpClient(client());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  printGoals();
+  bench::printGoals();
   std::filesystem::remove_all(std::filesystem::temp_directory_path() / "zorvan-bench-report-folders");
   return 0;
 }
