@@ -159,6 +159,7 @@ Response RealtimeDatabaseService::handle(const Request& request) {
     }
   }
   std::optional<Json> children;
+  std::lock_guard changing(changes_);
   {
     std::lock_guard lock(mutex_);
     if (request.method == "PATCH") {
@@ -190,6 +191,7 @@ Response RealtimeDatabaseService::handle(const Request& request) {
 Response RealtimeDatabaseService::stream(const Request& request, const Path& path) {
   std::string initial, extra, revoked;
   std::chrono::milliseconds keepAlive;
+  std::unique_lock changing(changes_);
   {
     std::lock_guard lock(mutex_);
     if (!request.queryItem("redirected")) {
@@ -206,6 +208,7 @@ Response RealtimeDatabaseService::stream(const Request& request, const Path& pat
   std::vector<std::string> first{initial};
   if (!extra.empty()) first.push_back(extra);
   auto subscriber = hub_.subscribe(join(path), std::move(first), identity_->expiryOf(*request.queryItem("auth")), revoked);
+  changing.unlock();
   Response response(200, "text/event-stream");
   response.stream = [this, subscriber, keepAlive](const StreamWriter& write) {
     std::string keepAliveEvent;
@@ -274,6 +277,7 @@ Json RealtimeDatabaseService::value(const std::string& path) const {
 
 void RealtimeDatabaseService::setValue(const std::string& path, const Json& value) {
   const Path at = segments(path).value_or(Path{});
+  std::lock_guard changing(changes_);
   {
     std::lock_guard lock(mutex_);
     write(at, value);
@@ -283,6 +287,7 @@ void RealtimeDatabaseService::setValue(const std::string& path, const Json& valu
 
 void RealtimeDatabaseService::update(const std::string& path, const Json& children) {
   const Path at = segments(path).value_or(Path{});
+  std::lock_guard changing(changes_);
   {
     std::lock_guard lock(mutex_);
     for (auto it = children.begin(); it != children.end(); ++it) {

@@ -74,6 +74,9 @@ class RealtimeDatabaseService final : public Service {
 
   const std::shared_ptr<IdentityToolkitService> identity_;
   mutable std::mutex mutex_;
+  // Held across a change and its notification, and across a new stream's first value and its
+  // subscription (always taken before mutex_), so that no change falls between the two.
+  std::mutex changes_;
   Json tree_ = Json::object();
   int writes_ = 0;
   int streamsOpened_ = 0;
