@@ -5,14 +5,20 @@
 # shared library and fails unless that has a versioned name.
 # Run as: cmake -DSOURCE_DIR=<checkout> -DBINARY_DIR=<scratch folder> -DCXX=<compiler> -P CheckSubdirectoryConsumer.cmake
 get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
-file(REMOVE_RECURSE ${BINARY_DIR})
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/tiny-game -B ${BINARY_DIR} -G Ninja -DCMAKE_BUILD_TYPE=Debug
-          -DZORVAN_SOURCE_DIR=${SOURCE_DIR} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
-  RESULT_VARIABLE _result OUTPUT_VARIABLE _output ERROR_VARIABLE _output)
-if(_result)
-  message(FATAL_ERROR "The tiny game's project did not configure:\n${_output}")
-endif()
+
+# A fresh configure of the tiny game over this checkout, with the extra cache settings given.
+function(configure_tiny_game)
+  file(REMOVE_RECURSE ${BINARY_DIR})
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/tiny-game -B ${BINARY_DIR} -G Ninja -DCMAKE_BUILD_TYPE=Debug
+            -DZORVAN_SOURCE_DIR=${SOURCE_DIR} -DCMAKE_CXX_COMPILER=${CXX} ${ARGN}
+    RESULT_VARIABLE _result OUTPUT_VARIABLE _output ERROR_VARIABLE _output)
+  if(_result)
+    message(FATAL_ERROR "The tiny game's project did not configure (${ARGN}):\n${_output}")
+  endif()
+endfunction()
+
+configure_tiny_game(-DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
 execute_process(
   COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} --target CMakeFiles/tiny-game.dir/main.cpp.o
   RESULT_VARIABLE _result OUTPUT_VARIABLE _output ERROR_VARIABLE _output)
@@ -55,14 +61,7 @@ foreach(_ours IN ITEMS zorvan-emulator zorvan_emulator zorvan_tests_ zorvan_benc
   endif()
 endforeach()
 
-file(REMOVE_RECURSE ${BINARY_DIR})
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/tiny-game -B ${BINARY_DIR} -G Ninja -DCMAKE_BUILD_TYPE=Debug
-          -DZORVAN_SOURCE_DIR=${SOURCE_DIR} -DCMAKE_CXX_COMPILER=${CXX} -DZORVAN_SHARED=ON
-  RESULT_VARIABLE _result OUTPUT_VARIABLE _output ERROR_VARIABLE _output)
-if(_result)
-  message(FATAL_ERROR "The tiny game's project did not configure with the shared library:\n${_output}")
-endif()
+configure_tiny_game(-DZORVAN_SHARED=ON)
 file(READ ${BINARY_DIR}/build.ninja _ninja)
 if(NOT _ninja MATCHES "SONAME = libzorvan\\.so\\.1\n")
   message(FATAL_ERROR "The shared library has no versioned name (libzorvan.so.1)")
